@@ -1,0 +1,196 @@
+#include "run_program.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include <gtest/gtest.h>
+
+namespace
+{
+
+[[noreturn]] void child_fail(const char* what)
+{
+    std::fprintf(stderr, "run_program: %s: %s\n", what, std::strerror(errno));
+    _exit(127);
+}
+
+void set_nonblocking(int fd)
+{
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
+}
+
+} // namespace
+
+run_result run_program(const std::string& program, const run_spec& spec)
+{
+    run_result result;
+    int in_pipe[2], out_pipe[2], err_pipe[2];
+    if (pipe(in_pipe) != 0 || pipe(out_pipe) != 0 || pipe(err_pipe) != 0) {
+        ADD_FAILURE() << "pipe: " << std::strerror(errno);
+        return result;
+    }
+    // A program that never reads its input must not kill the test runner.
+    signal(SIGPIPE, SIG_IGN);
+
+    std::vector<std::string> argv_strings;
+    argv_strings.push_back(spec.argv0.empty() ? program : spec.argv0);
+    argv_strings.insert(argv_strings.end(), spec.args.begin(), spec.args.end());
+    std::vector<char*> argv;
+    for (std::string& s : argv_strings)
+        argv.push_back(s.data());
+    argv.push_back(nullptr);
+
+    pid_t pid = fork();
+    if (pid < 0) {
+        ADD_FAILURE() << "fork: " << std::strerror(errno);
+        return result;
+    }
+    if (pid == 0) {
+        signal(SIGPIPE, SIG_DFL);
+        dup2(in_pipe[0], 0);
+        if (spec.stdout_path.empty()) {
+            dup2(out_pipe[1], 1);
+        } else {
+            int fd = open(spec.stdout_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            if (fd < 0)
+                child_fail(spec.stdout_path.c_str());
+            dup2(fd, 1);
+            close(fd);
+        }
+        dup2(err_pipe[1], 2);
+        for (int fd : {in_pipe[0], in_pipe[1], out_pipe[0], out_pipe[1], err_pipe[0], err_pipe[1]})
+            close(fd);
+        if (!spec.cwd.empty() && chdir(spec.cwd.c_str()) != 0)
+            child_fail(spec.cwd.c_str());
+        setenv("LC_ALL", "C", 1);
+        for (const std::string& entry : spec.env) {
+            std::string::size_type eq = entry.find('=');
+            setenv(entry.substr(0, eq).c_str(),
+                   eq == std::string::npos ? "" : entry.substr(eq + 1).c_str(), 1);
+        }
+        execv(program.c_str(), argv.data());
+        child_fail(program.c_str());
+    }
+
+    close(in_pipe[0]);
+    close(out_pipe[1]);
+    close(err_pipe[1]);
+    set_nonblocking(in_pipe[1]);
+    set_nonblocking(out_pipe[0]);
+    set_nonblocking(err_pipe[0]);
+
+    std::size_t written = 0;
+    int in_fd = in_pipe[1];
+    if (spec.input.empty()) {
+        close(in_fd);
+        in_fd = -1;
+    }
+    int out_fd = out_pipe[0], err_fd = err_pipe[0];
+    char buf[65536];
+    while (in_fd >= 0 || out_fd >= 0 || err_fd >= 0) {
+        pollfd fds[3] = {{in_fd, POLLOUT, 0}, {out_fd, POLLIN, 0}, {err_fd, POLLIN, 0}};
+        if (poll(fds, 3, -1) < 0) {
+            if (errno == EINTR)
+                continue;
+            break;
+        }
+        if (in_fd >= 0 && fds[0].revents != 0) {
+            ssize_t n = write(in_fd, spec.input.data() + written, spec.input.size() - written);
+            if (n > 0)
+                written += static_cast<std::size_t>(n);
+            if ((n < 0 && errno != EAGAIN) || written == spec.input.size()) {
+                close(in_fd);
+                in_fd = -1;
+            }
+        }
+        int* read_fds[2] = {&out_fd, &err_fd};
+        std::string* sinks[2] = {&result.out, &result.err};
+        for (int i = 0; i < 2; ++i) {
+            if (*read_fds[i] < 0 || fds[i + 1].revents == 0)
+                continue;
+            ssize_t n = read(*read_fds[i], buf, sizeof buf);
+            if (n > 0) {
+                sinks[i]->append(buf, static_cast<std::size_t>(n));
+            } else if (n == 0 || errno != EAGAIN) {
+                close(*read_fds[i]);
+                *read_fds[i] = -1;
+            }
+        }
+    }
+    int wstatus = 0;
+    while (waitpid(pid, &wstatus, 0) < 0 && errno == EINTR) {
+    }
+    if (WIFEXITED(wstatus))
+        result.status = WEXITSTATUS(wstatus);
+    else if (WIFSIGNALED(wstatus))
+        result.status = 128 + WTERMSIG(wstatus);
+    return result;
+}
+
+scratch_dir::scratch_dir()
+{
+    std::string pattern = (std::filesystem::temp_directory_path() / "suite-test-XXXXXX").string();
+    if (mkdtemp(pattern.data()) == nullptr)
+        ADD_FAILURE() << "mkdtemp: " << std::strerror(errno);
+    path_ = pattern;
+}
+
+scratch_dir::~scratch_dir()
+{
+    std::error_code ignored;
+    // Tests make files read-only or unreadable on purpose; give them back.
+    std::filesystem::permissions(path_, std::filesystem::perms::owner_all,
+                                 std::filesystem::perm_options::add, ignored);
+    std::filesystem::remove_all(path_, ignored);
+}
+
+std::string scratch_dir::file(std::string_view name) const
+{
+    return path_ + "/" + std::string(name);
+}
+
+void scratch_dir::write(std::string_view name, std::string_view bytes) const
+{
+    std::filesystem::path target = file(name);
+    std::filesystem::create_directories(target.parent_path());
+    std::ofstream out(target, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    if (!out)
+        ADD_FAILURE() << "cannot write " << target;
+}
+
+std::string scratch_dir::read(std::string_view name) const
+{
+    std::ifstream in(file(name), std::ios::binary);
+    if (!in) {
+        ADD_FAILURE() << "cannot read " << file(name);
+        return {};
+    }
+    std::ostringstream contents;
+    contents << in.rdbuf();
+    return contents.str();
+}
+
+bool scratch_dir::exists(std::string_view name) const
+{
+    struct stat st;
+    return lstat(file(name).c_str(), &st) == 0;
+}
+
+run_result scratch_dir::run(const std::string& program, std::vector<std::string> args,
+                            std::string input) const
+{
+    return run_program(program, {.args = std::move(args), .input = std::move(input), .cwd = path_});
+}

@@ -1,0 +1,59 @@
+// Runs a built program as a child process for end-to-end tests: given
+// arguments, bytes on standard input and a working directory, it gives back
+// standard output, standard error and the exit status, to be compared byte
+// for byte.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+struct run_result {
+    std::string out;
+    std::string err;
+    int status = -1; // exit status, or 128 + signal number when killed
+};
+
+struct run_spec {
+    std::vector<std::string> args;
+    std::string input;
+    std::string cwd;              // empty: the test's own working directory
+    std::vector<std::string> env; // extra NAME=VALUE entries
+    std::string stdout_path;      // non-empty: stdout goes to this file, not captured
+    std::string argv0;            // empty: the program path
+};
+
+run_result run_program(const std::string& program, const run_spec& spec);
+
+// A fresh temporary directory, removed with everything in it when the
+// test ends, also when an assertion fails.
+class scratch_dir
+{
+  public:
+    scratch_dir();
+    ~scratch_dir();
+    scratch_dir(const scratch_dir&) = delete;
+    scratch_dir& operator=(const scratch_dir&) = delete;
+
+    const std::string& path() const
+    {
+        return path_;
+    }
+    std::string file(std::string_view name) const;                   // full path of name inside
+    void write(std::string_view name, std::string_view bytes) const; // makes parent folders
+    std::string read(std::string_view name) const;
+    bool exists(std::string_view name) const;
+
+    // Runs program with this directory as its working directory.
+    run_result run(const std::string& program, std::vector<std::string> args,
+                   std::string input = {}) const;
+
+  private:
+    std::string path_;
+};
+
+// Bytes of a string literal that may hold NULs: bytes("a\0b").
+template <std::size_t N> std::string bytes(const char (&literal)[N])
+{
+    return std::string(literal, N - 1);
+}

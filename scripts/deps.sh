@@ -1,0 +1,30 @@
+#!/bin/sh
+# Installs the Debian packages a group of tasks needs, skipping those that
+# are already there. Groups: build, test, fuzz, bench, package.
+set -eu
+
+packages=""
+for group in "$@"; do
+    case "$group" in
+    build) packages="$packages g++ cmake make pkg-config libkpathsea-dev" ;;
+    test) packages="$packages googletest libgtest-dev clang-format ghostscript fonts-urw-base35 mandoc" ;;
+    fuzz) packages="$packages clang libclang-rt-14-dev afl++" ;;
+    bench) packages="$packages xxd imagemagick time valgrind" ;;
+    package) packages="$packages dpkg-dev file" ;;
+    *) echo "deps.sh: unknown group $group" >&2; exit 2 ;;
+    esac
+done
+
+missing=""
+for p in $packages; do
+    if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "ok installed"; then
+        missing="$missing $p"
+    fi
+done
+[ -z "$missing" ] && exit 0
+
+sudo=""
+[ "$(id -u)" -eq 0 ] || sudo="sudo"
+echo "deps.sh: installing$missing"
+$sudo apt-get update -qq
+DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends $missing
