@@ -9,7 +9,11 @@ JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
 .PHONY: all deps build build-asan demo check test test-asan format format-check \
-	install uninstall clean
+	install install-only uninstall package fuzz fuzz-smoke memcheck bench clean
+
+PROGRAMS = unidex pagesift inkfence hexfont stepcalc xlatdump entfiltb entfiltj entfilt modecalc
+FUZZ_BUILD ?= build-fuzz
+FUZZ_SECONDS ?= 60
 
 all: build
 
@@ -46,7 +50,47 @@ format-check:
 	scripts/format.sh --check
 
 install: build
+	$(MAKE) install-only
+
+install-only:
 	DESTDIR=$(DESTDIR) cmake --install $(BUILD) --prefix $(PREFIX)
 
+# Removes exactly what install puts in place.
+uninstall:
+	rm -f $(addprefix $(DESTDIR)$(PREFIX)/bin/,$(PROGRAMS))
+	rm -f $(addprefix $(DESTDIR)$(PREFIX)/share/man/man1/,$(notdir $(wildcard man/*.1)))
+
+package:
+	scripts/deps.sh build package
+	cmake -S . -B build-pkg -DCMAKE_BUILD_TYPE=Release -DSUITE_TESTS=OFF
+	cmake --build build-pkg -j $(JOBS)
+	cd build-pkg && cpack
+	@ls build-pkg/*.deb
+
+# Every fuzz target for FUZZ_SECONDS each; fails on any crash, hang,
+# leak or sanitizer report.
+fuzz:
+	scripts/deps.sh build fuzz
+	cmake -S . -B $(FUZZ_BUILD) -DCMAKE_CXX_COMPILER=clang++ -DSUITE_FUZZ=ON \
+		-DSUITE_SANITIZE=ON -DSUITE_TESTS=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo
+	cmake --build $(FUZZ_BUILD) -j $(JOBS)
+	scripts/fuzz.sh $(FUZZ_BUILD) $(FUZZ_SECONDS)
+
+# The short run that CI makes.
+fuzz-smoke:
+	$(MAKE) fuzz FUZZ_SECONDS=10
+
+# The whole test suite with every program run under valgrind's memcheck.
+memcheck: build
+	scripts/deps.sh bench
+	cd $(BUILD) && SUITE_RUN_WRAPPER="valgrind -q --error-exitcode=99 --track-origins=yes" \
+		ctest --output-on-failure -j $(JOBS) --timeout 900
+
+bench:
+	scripts/deps.sh build bench
+	cmake -S . -B build-rel -DCMAKE_BUILD_TYPE=Release -DSUITE_TESTS=OFF
+	cmake --build build-rel -j $(JOBS)
+	BENCH_BIN=$(CURDIR)/build-rel bench/run-all.sh
+
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD) build-rel build-pkg

@@ -7,7 +7,7 @@ packages=""
 for group in "$@"; do
     case "$group" in
     build) packages="$packages g++ cmake make pkg-config libkpathsea-dev" ;;
-    test) packages="$packages googletest libgtest-dev clang-format ghostscript fonts-urw-base35 mandoc" ;;
+    test) packages="$packages googletest libgtest-dev clang-format ghostscript fonts-urw-base35 mandoc dpkg-dev" ;;
     fuzz) packages="$packages clang libclang-rt-14-dev afl++" ;;
     bench) packages="$packages xxd imagemagick time valgrind" ;;
     package) packages="$packages dpkg-dev file" ;;
@@ -26,5 +26,5 @@ done
 sudo=""
 [ "$(id -u)" -eq 0 ] || sudo="sudo"
 echo "deps.sh: installing$missing"
-$sudo apt-get update -qq
-DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends $missing
+$sudo apt-get -o DPkg::Lock::Timeout=600 update -qq
+$sudo env DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=600 install -y -qq --no-install-recommends $missing

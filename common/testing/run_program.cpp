@@ -44,7 +44,17 @@ run_result run_program(const std::string& program, const run_spec& spec)
     // A program that never reads its input must not kill the test runner.
     signal(SIGPIPE, SIG_IGN);
 
+    // SUITE_RUN_WRAPPER (say "valgrind -q --error-exitcode=99") runs every
+    // program under a checker; a test that names its own argv[0] runs bare,
+    // since a wrapper cannot pass that on.
     std::vector<std::string> argv_strings;
+    const char* wrapper = std::getenv("SUITE_RUN_WRAPPER");
+    if (wrapper != nullptr && *wrapper != '\0' && spec.argv0.empty()) {
+        std::istringstream words(wrapper);
+        for (std::string word; words >> word;)
+            argv_strings.push_back(word);
+    }
+    std::string executable = argv_strings.empty() ? program : argv_strings.front();
     argv_strings.push_back(spec.argv0.empty() ? program : spec.argv0);
     argv_strings.insert(argv_strings.end(), spec.args.begin(), spec.args.end());
     std::vector<char*> argv;
@@ -80,8 +90,11 @@ run_result run_program(const std::string& program, const run_spec& spec)
             setenv(entry.substr(0, eq).c_str(),
                    eq == std::string::npos ? "" : entry.substr(eq + 1).c_str(), 1);
         }
-        execv(program.c_str(), argv.data());
-        child_fail(program.c_str());
+        if (executable.find('/') == std::string::npos)
+            execvp(executable.c_str(), argv.data());
+        else
+            execv(executable.c_str(), argv.data());
+        child_fail(executable.c_str());
     }
 
     close(in_pipe[0]);
