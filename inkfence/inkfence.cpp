@@ -1,0 +1,348 @@
+// inkfence: finds the rectangle of pixel cells holding every ink pixel of a
+// raw bitmap or pixmap and prints it in points. The image is read once, row
+// by row, with only the header line and one row ever held in memory, so
+// images far larger than memory can be measured from a pipe.
+#include "inkfence.h"
+
+#include <array>
+#include <bit>
+#include <cstdlib>
+#include <cstring>
+#include <string_view>
+
+namespace
+{
+
+constexpr const char* program_name = "inkfence";
+constexpr const char* version_string = "$Revision: 1.18 $ $Date: 2009-10-13 15:03:49 $";
+constexpr const char* stdin_name = "- STDIN -";
+
+// One header read takes at most line_buffer_size - 1 characters.
+constexpr int line_buffer_size = 1024;
+
+// Rows are short next to what one read of the input can bring in; a larger
+// stream buffer turns thousands of small reads into a few large ones.
+constexpr std::size_t input_buffer_size = std::size_t{1} << 17;
+// Handed to the input stream, which is closed before compute_box returns.
+char input_buffer[input_buffer_size];
+
+// A row longer than this is refused as if the memory could not be had: a
+// width near 2^32 in a header would otherwise ask for gigabytes before a
+// single raster byte has been seen.
+constexpr std::uint64_t max_row_bytes = std::uint64_t{1} << 30;
+
+constexpr std::array<const char*, 7> help_lines = {
+    " -l: loose bounding box (inkfence is expanded by 1 point)",
+    " -r: resolution of picture in dpi",
+    " -V: version information",
+    " -h: this help",
+    " inkfence reads a rawppm or rawpbm file and prints out the",
+    " bounding box of the image. If no filename is specified",
+    " input is read from standard input.",
+};
+
+std::uint64_t repeat_byte(unsigned char value)
+{
+    return std::uint64_t{0x0101010101010101} * value;
+}
+
+std::uint64_t load_word(const unsigned char* p)
+{
+    std::uint64_t word;
+    std::memcpy(&word, p, sizeof word);
+    return word;
+}
+
+// Index of the first byte that differs from `background`, or n. Rows are
+// mostly background, so they are compared 32 bytes at a time.
+std::uint64_t first_differing(const unsigned char* p, std::uint64_t n, unsigned char background)
+{
+    const std::uint64_t pattern = repeat_byte(background);
+    std::uint64_t i = 0;
+    for (; n - i >= 32; i += 32) {
+        std::uint64_t diff = (load_word(p + i) ^ pattern) | (load_word(p + i + 8) ^ pattern) |
+                             (load_word(p + i + 16) ^ pattern) | (load_word(p + i + 24) ^ pattern);
+        if (diff != 0)
+            break;
+    }
+    for (; i < n; ++i) {
+        if (p[i] != background)
+            return i;
+    }
+    return n;
+}
+
+// Index of the last byte in [floor, n) that differs from `background`;
+// the caller knows the byte at `floor` differs.
+std::uint64_t last_differing(const unsigned char* p, std::uint64_t n, std::uint64_t floor,
+                             unsigned char background)
+{
+    const std::uint64_t pattern = repeat_byte(background);
+    std::uint64_t end = n;
+    while (end - floor >= 32) {
+        const unsigned char* q = p + end - 32;
+        std::uint64_t diff = (load_word(q) ^ pattern) | (load_word(q + 8) ^ pattern) |
+                             (load_word(q + 16) ^ pattern) | (load_word(q + 24) ^ pattern);
+        if (diff != 0)
+            break;
+        end -= 32;
+    }
+    while (end > floor + 1 && p[end - 1] == background)
+        --end;
+    return end - 1;
+}
+
+// Reads one header line as the image format defines its text part: up to
+// the newline or line_buffer_size - 1 characters. False when nothing could
+// be read; a read error counts as the end of the input.
+bool read_header_line(std::FILE* in, char* line)
+{
+    return std::fgets(line, line_buffer_size, in) != nullptr;
+}
+
+bool at_end(std::FILE* in)
+{
+    return std::feof(in) || std::ferror(in);
+}
+
+void drain(std::FILE* in, unsigned char* buffer, std::uint64_t size)
+{
+    while (!at_end(in)) {
+        if (std::fread(buffer, 1, size, in) < size)
+            break;
+    }
+}
+
+} // namespace
+
+bool row_ink_columns(const unsigned char* row, std::uint64_t row_bytes, bool bitmap,
+                     unsigned char background, std::uint32_t* left, std::uint32_t* right)
+{
+    std::uint64_t j = first_differing(row, row_bytes, background);
+    if (j == row_bytes)
+        return false;
+    std::uint64_t m = last_differing(row, row_bytes, j, background);
+    if (bitmap) {
+        // The most significant bit is the leftmost pixel of the byte.
+        *left = static_cast<std::uint32_t>(8 * j + std::countl_zero(row[j]));
+        *right = static_cast<std::uint32_t>(8 * m + 7 - std::countr_zero(row[m]));
+    } else {
+        *left = static_cast<std::uint32_t>(j / 3);
+        *right = static_cast<std::uint32_t>(m / 3);
+    }
+    return true;
+}
+
+point_box box_in_points(std::uint64_t x0, std::uint64_t y0, std::uint64_t x1, std::uint64_t y1,
+                        std::uint32_t resolution, bool tight)
+{
+    // Pixel edges stay below 2^32, so 72 times one of them fits easily.
+    const std::uint64_t res = resolution;
+    const std::uint64_t a = 72 * x0, b = 72 * y0, c = 72 * x1, d = 72 * y1;
+    point_box box{};
+    if (tight) {
+        box.llx = static_cast<long long>(a / res);
+        box.lly = static_cast<long long>(b / res);
+        box.urx = static_cast<long long>(c / res + (c % res != 0 ? 1 : 0));
+        box.ury = static_cast<long long>(d / res + (d % res != 0 ? 1 : 0));
+    } else {
+        box.llx = a >= res ? static_cast<long long>(a / res) - 1 : 0;
+        box.lly = b >= res ? static_cast<long long>(b / res) - 1 : 0;
+        box.urx = static_cast<long long>(c / res) + 1;
+        box.ury = static_cast<long long>(d / res) + 1;
+    }
+    const double dres = static_cast<double>(resolution);
+    box.hx0 = static_cast<double>(x0) * 72 / dres;
+    box.hy0 = static_cast<double>(y0) * 72 / dres;
+    box.hx1 = static_cast<double>(x1) * 72 / dres;
+    box.hy1 = static_cast<double>(y1) * 72 / dres;
+    if (!tight) {
+        constexpr double nudge = 0.000001;
+        if (box.hx0 - nudge >= 0)
+            box.hx0 -= nudge;
+        if (box.hy0 - nudge >= 0)
+            box.hy0 -= nudge;
+        box.hx1 += nudge;
+        box.hy1 += nudge;
+    }
+    return box;
+}
+
+int parse_arguments(int argc, char** argv, inkfence_settings* settings, std::FILE* out,
+                    std::FILE* err)
+{
+    // Options match only as whole arguments: "-r300", "-lr" and "-" are unknown.
+    for (int i = 1; i < argc; ++i) {
+        std::string_view arg = argv[i];
+        if (arg == "-r") {
+            if (i + 1 >= argc) {
+                std::fprintf(err, "%s: ERROR -- Missing resolution after -r\n", program_name);
+                break;
+            }
+            ++i;
+            // Whatever follows is the value, even "-l"; only the low 32 bits
+            // are kept, so a negative number becomes a large resolution.
+            settings->resolution_text = argv[i];
+            settings->resolution = static_cast<std::uint32_t>(std::strtol(argv[i], nullptr, 10));
+        } else if (arg == "-l") {
+            settings->tight = false;
+        } else if (arg == "-V" || arg == "--version") {
+            std::fprintf(out, "%s: inkfence Version %s\n", program_name, version_string);
+            return 0;
+        } else if (arg == "-h" || arg == "--help") {
+            std::fprintf(out, "%s: Version %s\n", program_name, version_string);
+            std::fprintf(out, " usage: %s [-l] [-r resolution] [-V] [filename]\n", program_name);
+            for (const char* line : help_lines)
+                std::fprintf(out, "%s\n", line);
+            return 0;
+        } else if (arg.starts_with('-')) {
+            std::fprintf(err, "%s: ERROR -- unknown option %s\n call %s -h for help on usage\n",
+                         program_name, argv[i], program_name);
+            return 1;
+        } else {
+            settings->input_name = argv[i];
+        }
+    }
+    // Every conversion divides by the resolution; 0 is also what a value
+    // without digits gives, so it is refused before any input is read.
+    if (settings->resolution == 0) {
+        std::fprintf(err, "%s: ERROR -- invalid resolution %s\n", program_name,
+                     settings->resolution_text);
+        return 1;
+    }
+    return -1;
+}
+
+int compute_box(const char* input_name, std::uint32_t resolution, bool tight,
+                std::FILE* standard_input, std::FILE* out, std::FILE* err)
+{
+    std::FILE* in = standard_input;
+    const char* name = stdin_name;
+    if (input_name != nullptr) {
+        in = std::fopen(input_name, "rb");
+        name = input_name;
+        if (in == nullptr) {
+            std::fprintf(err, "%s: ERROR -- could not open file %s\n", program_name, input_name);
+            return 1;
+        }
+    }
+
+    std::setvbuf(in, input_buffer, _IOFBF, input_buffer_size);
+
+    char line[line_buffer_size];
+    bool bitmap = false;
+    // Lines before the magic line are skipped; the magic line is the whole
+    // line, so "P4 8 8\n" or "P4\r\n" do not count.
+    for (;;) {
+        bool got = read_header_line(in, line);
+        if (got && std::strcmp(line, "P4\n") == 0) {
+            bitmap = true;
+            break;
+        }
+        if (got && std::strcmp(line, "P6\n") == 0)
+            break;
+        if (!got || at_end(in)) {
+            std::fprintf(err, "%s: ERROR -- %s is not in ppmraw or pbmraw format\n", program_name,
+                         name);
+            std::fclose(in);
+            return 1;
+        }
+    }
+
+    // Comment lines are allowed only between the magic and the dimensions.
+    // The header must give two dimensions (and a maxval line for a
+    // pixmap); otherwise nothing defines the raster's size.
+    unsigned int width = 0, height = 0, maxval = 0;
+    bool header_ok = read_header_line(in, line);
+    while (header_ok && line[0] == '#' && !at_end(in))
+        header_ok = read_header_line(in, line);
+    header_ok = header_ok && std::sscanf(line, "%u %u", &width, &height) == 2;
+    if (header_ok && !bitmap) {
+        header_ok = read_header_line(in, line);
+        // A maxval line without a number leaves maxval 0.
+        if (header_ok)
+            (void)std::sscanf(line, "%u", &maxval);
+    }
+    if (!header_ok) {
+        std::fprintf(err, "%s: ERROR -- %s is not in ppmraw or pbmraw format\n", program_name,
+                     name);
+        std::fclose(in);
+        return 1;
+    }
+
+    // Samples are single bytes whatever the maxval, so a pixmap's
+    // background byte is the low byte of maxval.
+    const unsigned char background = bitmap ? 0 : static_cast<unsigned char>(maxval & 0xff);
+    const std::uint64_t row_bytes =
+        bitmap ? (std::uint64_t{width} + 7) / 8 : 3 * std::uint64_t{width};
+    unsigned char* row = nullptr;
+    if (row_bytes > 0) {
+        if (row_bytes <= max_row_bytes)
+            row = static_cast<unsigned char*>(std::malloc(row_bytes));
+        if (row == nullptr) {
+            std::fprintf(err, "%s: ERROR -- not enough memory to read in one row of the picture\n",
+                         program_name);
+            std::fclose(in);
+            return 1;
+        }
+    }
+    // Bits of the last byte beyond the width are padding, never ink.
+    const unsigned int padding = bitmap ? (8 - width % 8) % 8 : 0;
+    const unsigned char last_byte_mask = static_cast<unsigned char>(0xff << padding);
+
+    std::uint32_t min_col = width > 0 ? width - 1 : 0;
+    std::uint32_t max_col = 0;
+    std::uint32_t min_row = height > 0 ? height - 1 : 0;
+    std::uint32_t max_row = 0;
+    for (std::uint64_t r = 0; r < height; ++r) {
+        // A zero-length row cannot be read complete either.
+        if (row_bytes == 0 || std::fread(row, 1, row_bytes, in) != row_bytes) {
+            std::fprintf(err, "%s: WARNING -- fread incomplete - file %s seems to be corrupt\n",
+                         program_name, name);
+            break;
+        }
+        row[row_bytes - 1] &= last_byte_mask;
+        std::uint32_t left = 0, right = 0;
+        if (!row_ink_columns(row, row_bytes, bitmap, background, &left, &right))
+            continue;
+        const std::uint32_t row_number = static_cast<std::uint32_t>(r);
+        if (left < min_col)
+            min_col = left;
+        if (right > max_col)
+            max_col = right;
+        if (row_number < min_row)
+            min_row = row_number;
+        if (row_number > max_row)
+            max_row = row_number;
+    }
+
+    // Edges of the pixel cells, y counted upward from the image's bottom.
+    // Without ink the initial accumulators give a box with swapped corners.
+    const std::uint64_t x0 = min_col;
+    const std::uint64_t y0 = height > 0 ? std::uint64_t{height} - 1 - max_row : 0;
+    const std::uint64_t x1 = std::uint64_t{max_col} + 1;
+    const std::uint64_t y1 = std::uint64_t{height} - min_row;
+    const point_box box = box_in_points(x0, y0, x1, y1, resolution, tight);
+
+    // Whatever follows the first image (more images, trailing bytes) is
+    // consumed so that a writer on a pipe is never cut off.
+    if (row != nullptr && row_bytes >= line_buffer_size)
+        drain(in, row, row_bytes);
+    else
+        drain(in, reinterpret_cast<unsigned char*>(line), line_buffer_size);
+
+    std::fprintf(out, "%%%%BoundingBox: %lld %lld %lld %lld\n", box.llx, box.lly, box.urx, box.ury);
+    std::fprintf(out, "%%%%HiResBoundingBox: %f %f %f %f\n", box.hx0, box.hy0, box.hx1, box.hy1);
+    std::fclose(in);
+    std::free(row);
+    return 0;
+}
+
+int run_inkfence(int argc, char** argv, std::FILE* in, std::FILE* out, std::FILE* err)
+{
+    inkfence_settings settings;
+    int status = parse_arguments(argc, argv, &settings, out, err);
+    if (status >= 0)
+        return status;
+    return compute_box(settings.input_name, settings.resolution, settings.tight, in, out, err);
+}

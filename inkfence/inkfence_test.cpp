@@ -1,0 +1,155 @@
+#include "inkfence.h"
+
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+namespace
+{
+
+constexpr bool bitmap = true;
+constexpr bool pixmap = false;
+constexpr bool tight = true;
+constexpr bool loose = false;
+
+std::string hires(const point_box& box)
+{
+    char text[200];
+    std::snprintf(text, sizeof text, "%f %f %f %f", box.hx0, box.hy0, box.hx1, box.hy1);
+    return text;
+}
+
+std::string integers(const point_box& box)
+{
+    return std::to_string(box.llx) + " " + std::to_string(box.lly) + " " + std::to_string(box.urx) +
+           " " + std::to_string(box.ury);
+}
+
+// Runs the core on in-memory input and returns what it printed.
+struct core_result {
+    std::string out, err;
+    int status;
+};
+
+core_result run_core(std::vector<const char*> args, const std::string& input)
+{
+    std::vector<char*> argv;
+    argv.push_back(const_cast<char*>("inkfence"));
+    for (const char* a : args)
+        argv.push_back(const_cast<char*>(a));
+    argv.push_back(nullptr);
+    std::string data = input;
+    // fmemopen refuses a zero-length buffer on some C libraries.
+    std::FILE* in =
+        data.empty() ? std::fopen("/dev/null", "rb") : fmemopen(data.data(), data.size(), "rb");
+    char* out_text = nullptr;
+    char* err_text = nullptr;
+    std::size_t out_size = 0, err_size = 0;
+    std::FILE* out = open_memstream(&out_text, &out_size);
+    std::FILE* err = open_memstream(&err_text, &err_size);
+    int status = run_inkfence(static_cast<int>(argv.size()) - 1, argv.data(), in, out, err);
+    std::fclose(out);
+    std::fclose(err);
+    core_result r{std::string(out_text, out_size), std::string(err_text, err_size), status};
+    std::free(out_text);
+    std::free(err_text);
+    return r;
+}
+
+} // namespace
+
+// The word-at-a-time scans must find the same edges as a byte loop, for ink
+// on either side of every 8- and 32-byte boundary.
+TEST(RowInkColumns, PixmapScansAgreeWithByteLoop)
+{
+    for (std::size_t n = 1; n <= 100; ++n) {
+        for (std::size_t a = 0; a < n; ++a) {
+            for (std::size_t b : {a, n - 1, (a + n) / 2}) {
+                if (b < a)
+                    continue;
+                std::vector<unsigned char> row(n, 200);
+                row[a] = 7;
+                row[b] = 0;
+                std::uint32_t left = 99, right = 99;
+                ASSERT_TRUE(row_ink_columns(row.data(), n, pixmap, 200, &left, &right));
+                EXPECT_EQ(left, a / 3) << n << " " << a << " " << b;
+                EXPECT_EQ(right, b / 3) << n << " " << a << " " << b;
+            }
+        }
+        std::vector<unsigned char> blank(n, 200);
+        std::uint32_t left = 99, right = 99;
+        EXPECT_FALSE(row_ink_columns(blank.data(), n, pixmap, 200, &left, &right));
+    }
+}
+
+TEST(RowInkColumns, BitmapTakesOuterSetBits)
+{
+    std::uint32_t left = 0, right = 0;
+    const unsigned char one[] = {0x60};
+    ASSERT_TRUE(row_ink_columns(one, 1, bitmap, 0, &left, &right));
+    EXPECT_EQ(left, 1u);
+    EXPECT_EQ(right, 2u);
+
+    std::vector<unsigned char> wide(80, 0);
+    wide[5] = 0x11;
+    wide[70] = 0x81;
+    ASSERT_TRUE(row_ink_columns(wide.data(), wide.size(), bitmap, 0, &left, &right));
+    EXPECT_EQ(left, 5u * 8 + 3);
+    EXPECT_EQ(right, 70u * 8 + 7);
+}
+
+TEST(BoxInPoints, WorkedExamples)
+{
+    point_box box = box_in_points(3, 5, 4, 6, 72, tight);
+    EXPECT_EQ(integers(box), "3 5 4 6");
+    EXPECT_EQ(hires(box), "3.000000 5.000000 4.000000 6.000000");
+    box = box_in_points(3, 5, 4, 6, 72, loose);
+    EXPECT_EQ(integers(box), "2 4 5 7");
+    EXPECT_EQ(hires(box), "2.999999 4.999999 4.000001 6.000001");
+
+    box = box_in_points(100, 99, 251, 290, 300, tight);
+    EXPECT_EQ(integers(box), "24 23 61 70");
+    EXPECT_EQ(hires(box), "24.000000 23.760000 60.240000 69.600000");
+    box = box_in_points(100, 99, 251, 290, 300, loose);
+    EXPECT_EQ(integers(box), "23 22 61 70");
+    EXPECT_EQ(hires(box), "23.999999 23.759999 60.240001 69.600001");
+}
+
+TEST(BoxInPoints, LooseLowerCornerNeverBelowZero)
+{
+    point_box box = box_in_points(0, 0, 1, 1, 72, loose);
+    EXPECT_EQ(integers(box), "0 0 2 2");
+    EXPECT_EQ(hires(box), "0.000000 0.000000 1.000001 1.000001");
+    // Below one point: the integer corner stays 0, the fractional one still
+    // moves down as long as it stays at or above 0.
+    box = box_in_points(1, 1, 2, 2, 300, loose);
+    EXPECT_EQ(integers(box), "0 0 1 1");
+    EXPECT_EQ(hires(box), "0.239999 0.239999 0.480001 0.480001");
+}
+
+TEST(BoxInPoints, LargeValuesDoNotWrap)
+{
+    point_box box = box_in_points(99999999, 0, 100000000, 1, 72, tight);
+    EXPECT_EQ(integers(box), "99999999 0 100000000 1");
+    box = box_in_points(4294967294u, 0, 4294967295u, 1, 1, tight);
+    EXPECT_EQ(box.llx, 72LL * 4294967294LL);
+    EXPECT_EQ(box.urx, 72LL * 4294967295LL);
+    // A huge resolution makes everything but the rounded-up corners 0.
+    box = box_in_points(5, 5, 6, 6, 4294967295u, tight);
+    EXPECT_EQ(integers(box), "0 0 1 1");
+}
+
+TEST(Core, ReadsStreamAndReportsStatus)
+{
+    core_result r = run_core({}, std::string("P4\n8 2\n\x00\x01", 9));
+    EXPECT_EQ(r.out, "%%BoundingBox: 7 0 8 1\n%%HiResBoundingBox: 7.000000 0.000000 8.000000 "
+                     "1.000000\n");
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.status, 0);
+
+    r = run_core({}, "");
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "inkfence: ERROR -- - STDIN - is not in ppmraw or pbmraw format\n");
+    EXPECT_EQ(r.status, 1);
+}
