@@ -1,0 +1,277 @@
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "run_program.h"
+#include "test_pfb.h"
+
+namespace
+{
+
+const std::string version_and_usage =
+    "hexfont (glyphkit) version 1.8\nUsage: hexfont [-v] pfbfile [pfafile]\n";
+const std::string usage = "Usage: hexfont [-v] pfbfile [pfafile]\n";
+
+const std::string small_font = pfb_segment(1, "%!FontType1\r") + pfb_segment(2, "\xde\xad") +
+                               pfb_segment(1, "cleartomark\r\n") + pfb_end();
+const std::string small_pfa = "%!FontType1\ndead\ncleartomark\n\n";
+
+void expect_run(const run_result& r, const std::string& out, const std::string& err, int status)
+{
+    EXPECT_EQ(r.out, out);
+    EXPECT_EQ(r.err, err);
+    EXPECT_EQ(r.status, status);
+}
+
+std::string with_line_feeds(std::string text)
+{
+    for (char& c : text) {
+        if (c == '\r')
+            c = '\n';
+    }
+    return text;
+}
+
+} // namespace
+
+TEST(CommandLine, MissingInputNameGivesVersionThenUsage)
+{
+    scratch_dir dir;
+    for (const char* options : {"", "-v", "-", "-vv"}) {
+        std::vector<std::string> args;
+        if (*options != '\0')
+            args.push_back(options);
+        expect_run(dir.run(HEXFONT_PATH, args), "", version_and_usage, 1);
+    }
+}
+
+TEST(CommandLine, TooManyNamesGivesTheUsageAlone)
+{
+    scratch_dir dir;
+    dir.write("a", small_font);
+    expect_run(dir.run(HEXFONT_PATH, {"a", "b", "c"}), "", usage, 1);
+    expect_run(dir.run(HEXFONT_PATH, {"-v", "a", "b", "-v"}), "", usage, 1);
+    EXPECT_FALSE(dir.exists("b"));
+}
+
+TEST(CommandLine, UnknownOptionLetterStopsBeforeAnyFileIsOpened)
+{
+    scratch_dir dir;
+    dir.write("f.pfb", small_font);
+    expect_run(dir.run(HEXFONT_PATH, {"-x", "f.pfb"}), "", "hexfont: x invalid option\n", 1);
+    expect_run(dir.run(HEXFONT_PATH, {"--", "f.pfb"}), "", "hexfont: - invalid option\n", 1);
+    expect_run(dir.run(HEXFONT_PATH, {"-vVv", "f.pfb"}), "", "hexfont: V invalid option\n", 1);
+    expect_run(dir.run(HEXFONT_PATH, {"-v", "-h"}), "", "hexfont: h invalid option\n", 1);
+    EXPECT_FALSE(dir.exists("f.pfa"));
+}
+
+TEST(CommandLine, ProgramNameInMessagesIsFixed)
+{
+    run_result r = run_program(HEXFONT_PATH, {.args = {"-q"}, .argv0 = "pfb2pfa"});
+    expect_run(r, "", "hexfont: q invalid option\n", 1);
+    r = run_program(HEXFONT_PATH, {.argv0 = "other"});
+    expect_run(r, "", version_and_usage, 1);
+}
+
+TEST(CommandLine, OutputNameIsDerivedOrTakenAsGiven)
+{
+    scratch_dir dir;
+    struct {
+        std::vector<std::string> args;
+        const char* input;
+        const char* output;
+    } cases[] = {
+        {{"f.pfb"}, "f.pfb", "f.pfa"},
+        {{"-", "g.pfb"}, "g.pfb", "g.pfa"},
+        {{"dir/f.pfb"}, "dir/f.pfb", "dir/f.pfa"},
+        {{"plain"}, "plain", "plain.pfa"},
+        {{"dir.d/font"}, "dir.d/font", "dir.d/font.pfa"},
+        {{"k.tar.pfb"}, "k.tar.pfb", "k.pfa"},
+        {{"m.PFA"}, "m.PFA", "m.pfa"},
+        {{"h.pfb", "-v"}, "h.pfb", "-v"},
+        {{"-v", "i.pfb", "out.txt"}, "i.pfb", "out.txt"},
+    };
+    for (const auto& c : cases) {
+        dir.write(c.input, small_font);
+        run_result r = dir.run(HEXFONT_PATH, c.args);
+        EXPECT_EQ(r.err, "") << c.input;
+        EXPECT_EQ(r.status, 0) << c.input;
+        ASSERT_TRUE(dir.exists(c.output)) << c.output;
+        EXPECT_EQ(dir.read(c.output), small_pfa) << c.output;
+        EXPECT_EQ(dir.read(c.input), small_font) << c.input;
+    }
+}
+
+TEST(Files, InputThatCannotBeOpenedCreatesNoOutput)
+{
+    scratch_dir dir;
+    expect_run(dir.run(HEXFONT_PATH, {"nope.pfb"}), "", "Can't open nope.pfb\n", 1);
+    EXPECT_FALSE(dir.exists("nope.pfa"));
+    expect_run(dir.run(HEXFONT_PATH, {"nope.pfb", "out"}), "", "Can't open nope.pfb\n", 1);
+    EXPECT_FALSE(dir.exists("out"));
+}
+
+TEST(Files, OutputThatCannotBeOpened)
+{
+    scratch_dir dir;
+    dir.write("f.pfb", small_font);
+    expect_run(dir.run(HEXFONT_PATH, {"f.pfb", "no/such/dir.pfa"}), "",
+               "Can't open no/such/dir.pfa\n", 1);
+    expect_run(dir.run(HEXFONT_PATH, {"f.pfb", "."}), "", "Can't open .\n", 1);
+}
+
+TEST(Files, OutputThatIsTheInputIsRefusedAndTheInputKept)
+{
+    scratch_dir dir;
+    dir.write("f.pfa", small_font);
+    dir.write("g.pfb", small_font);
+    ASSERT_EQ(symlink("g.pfb", dir.file("link.pfa").c_str()), 0);
+    ASSERT_EQ(link(dir.file("g.pfb").c_str(), dir.file("hard.pfa").c_str()), 0);
+    struct {
+        std::vector<std::string> args;
+        const char* output;
+    } cases[] = {
+        {{"f.pfa"}, "f.pfa"},
+        {{"-v", "g.pfb", "g.pfb"}, "g.pfb"},
+        {{"g.pfb", "./g.pfb"}, "./g.pfb"},
+        {{"g.pfb", "link.pfa"}, "link.pfa"},
+        {{"g.pfb", "hard.pfa"}, "hard.pfa"},
+        {{"link.pfa", "g.pfb"}, "g.pfb"},
+    };
+    for (const auto& c : cases) {
+        expect_run(dir.run(HEXFONT_PATH, c.args), "",
+                   "Can't write " + std::string(c.output) + ": it is the input file\n", 1);
+    }
+    EXPECT_EQ(dir.read("f.pfa"), small_font);
+    EXPECT_EQ(dir.read("g.pfb"), small_font);
+}
+
+TEST(Files, WriteErrorsAreReported)
+{
+    scratch_dir dir;
+    dir.write("f.pfb", small_font);
+    expect_run(dir.run(HEXFONT_PATH, {"f.pfb", "/dev/full"}), "",
+               "hexfont: write error on /dev/full: No space left on device\n", 1);
+
+    run_result r = run_program(
+        HEXFONT_PATH,
+        {.args = {"-v", "f.pfb", "out.pfa"}, .cwd = dir.path(), .stdout_path = "/dev/full"});
+    EXPECT_EQ(r.err, "hexfont: write error on standard output: No space left on device\n");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(dir.read("out.pfa"), small_pfa);
+
+    // Without -v nothing goes to standard output, so nothing can fail there.
+    r = run_program(HEXFONT_PATH,
+                    {.args = {"f.pfb", "out2.pfa"}, .cwd = dir.path(), .stdout_path = "/dev/full"});
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.status, 0);
+}
+
+TEST(Converting, TraceGoesToStandardOutputOnlyWithVerbose)
+{
+    scratch_dir dir;
+    dir.write("f.pfb", small_font);
+    expect_run(dir.run(HEXFONT_PATH, {"f.pfb"}), "", "", 0);
+    expect_run(dir.run(HEXFONT_PATH, {"-v", "f.pfb"}),
+               "Type: 1,  plain text, length 12\n"
+               "Type: 2,  binary data, length 2\n"
+               "Type: 1,  plain text, length 13\n"
+               "Type: 3, End of file\n",
+               "", 0);
+    EXPECT_EQ(dir.read("f.pfa"), small_pfa);
+}
+
+TEST(Converting, SegmentLengthsAroundTheLineWidth)
+{
+    scratch_dir dir;
+    for (std::size_t size : {0u, 29u, 30u, 31u, 60u}) {
+        dir.write("b.pfb", pfb_segment(2, counting_bytes(size)) + pfb_end());
+        expect_run(dir.run(HEXFONT_PATH, {"b.pfb"}), "", "", 0);
+        EXPECT_EQ(dir.read("b.pfa"), counting_hex(size)) << size;
+    }
+    EXPECT_EQ(dir.read("b.pfa"), "000102030405060708090a0b0c0d0e0f101112131415161718191a1b1c1d\n"
+                                 "1e1f202122232425262728292a2b2c2d2e2f303132333435363738393a3b\n"
+                                 "\n");
+}
+
+TEST(Converting, FailuresKeepWhatWasConvertedBefore)
+{
+    scratch_dir dir;
+    std::string text = pfb_segment(1, "keep\r");
+    struct {
+        std::string input;
+        std::string output;
+        std::string err;
+    } cases[] = {
+        {"", "", "in.pfb: not a pfb file.\n"},
+        {text, "keep\n", "in.pfb: not a pfb file.\n"},
+        {text + "P", "keep\n", "in.pfb: not a pfb file.\n"},
+        {text + "\x80", "keep\n", "Unknown field type: -1\n"},
+        {text + "\x80\x07", "keep\n", "Unknown field type: 7\n"},
+        {text + "\x80\x02\x05\x00", "keep\n", "in.pfb: unexpected end of file.\n"},
+        {text + pfb_header(2, 3) + "\x01\x02", "keep\n0102", "in.pfb: unexpected end of file.\n"},
+        {text + pfb_header(1, 3) + "x", "keep\nx", "in.pfb: unexpected end of file.\n"},
+    };
+    for (const auto& c : cases) {
+        dir.write("in.pfb", c.input);
+        expect_run(dir.run(HEXFONT_PATH, {"in.pfb"}), "", c.err, 1);
+        EXPECT_EQ(dir.read("in.pfa"), c.output);
+    }
+}
+
+// A real font: the .t1 form is the clear text, the encrypted part in
+// binary and the zeros-and-cleartomark trailer in one file. Cut into PFB
+// segments, it must come back as the same text with the binary as hex.
+TEST(RealFont, TextMatchesAndHexDecodesToTheBinaryPart)
+{
+    const char* path = "/usr/share/fonts/type1/urw-base35/NimbusSans-Regular.t1";
+    std::ifstream file(path, std::ios::binary);
+    ASSERT_TRUE(file.good()) << path << " (package fonts-urw-base35) is needed";
+    std::stringstream whole;
+    whole << file.rdbuf();
+    std::string font = whole.str();
+
+    std::size_t eexec = font.find("currentfile eexec");
+    ASSERT_NE(eexec, std::string::npos);
+    std::size_t binary_start = font.find_first_of("\r\n", eexec) + 1;
+    std::size_t trailer = font.rfind("cleartomark");
+    ASSERT_NE(trailer, std::string::npos);
+    std::size_t binary_end = font.find_last_not_of("0\r\n", trailer - 1) + 1;
+    ASSERT_LT(binary_start, binary_end);
+    std::string head = font.substr(0, binary_start);
+    std::string binary = font.substr(binary_start, binary_end - binary_start);
+    std::string tail = font.substr(binary_end);
+
+    scratch_dir dir;
+    dir.write("font.pfb",
+              pfb_segment(1, head) + pfb_segment(2, binary) + pfb_segment(1, tail) + pfb_end());
+    expect_run(dir.run(HEXFONT_PATH, {"font.pfb"}), "", "", 0);
+    std::string pfa = dir.read("font.pfa");
+
+    std::string head_out = with_line_feeds(head);
+    std::string tail_out = with_line_feeds(tail);
+    ASSERT_GT(pfa.size(), head_out.size() + tail_out.size());
+    EXPECT_EQ(pfa.substr(0, head_out.size()), head_out);
+    EXPECT_EQ(pfa.substr(pfa.size() - tail_out.size()), tail_out);
+
+    std::string hex = pfa.substr(head_out.size(), pfa.size() - head_out.size() - tail_out.size());
+    std::string decoded;
+    std::istringstream lines(hex);
+    std::string line;
+    std::size_t line_count = 0;
+    while (std::getline(lines, line)) {
+        ++line_count;
+        ASSERT_LE(line.size(), 60u) << "line " << line_count;
+        ASSERT_EQ(line.size() % 2, 0u) << "line " << line_count;
+        ASSERT_EQ(line.find_first_not_of("0123456789abcdef"), std::string::npos);
+        for (std::size_t i = 0; i < line.size(); i += 2)
+            decoded += static_cast<char>(std::stoi(line.substr(i, 2), nullptr, 16));
+    }
+    EXPECT_EQ(decoded, binary);
+    EXPECT_EQ(line_count, binary.size() / 30 + 1);
+}
