@@ -1,0 +1,11 @@
+#!/bin/bash
+# stepcalc: its output is a line, so what counts is start-up. 1000 runs in
+# a shell loop (half of them with -r), beside 1000 runs of /bin/true.
+source "$(dirname "$0")/lib.sh"
+
+prog=$BENCH_BIN/stepcalc/stepcalc
+loop='i=0; while [ $i -lt 500 ]; do'
+bench_row stepcalc "1000 runs, 5 to 7 values each" \
+    "$loop $prog 0 0.5 1 2 3 4 5 >/dev/null; $prog -r 300 329 600 72 100 >/dev/null; i=\$((i + 1)); done" \
+    "/bin/true" \
+    "$loop /bin/true 0 0.5 1 2 3 4 5 >/dev/null; /bin/true -r 300 329 600 72 100 >/dev/null; i=\$((i + 1)); done"

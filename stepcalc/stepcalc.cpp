@@ -1,0 +1,168 @@
+#include "stepcalc.h"
+
+#include <cfloat>
+#include <cmath>
+#include <cstdlib>
+#include <limits>
+
+#include "diagnostics.h"
+#include "output_check.h"
+
+float base_resolution = 300;
+int reverse_mode = 0;
+
+namespace
+{
+
+constexpr const char* program_name = "stepcalc";
+constexpr double step_ratio = 1.2;
+// ln 1.2, fixed here so that every build rounds the same steps alike.
+constexpr double log_step_ratio = 0.1823215567939546;
+
+bool is_digit(char c)
+{
+    return c >= '0' && c <= '9';
+}
+
+// Double to single precision as IEEE rounding does it. Converting a value
+// beyond the float range is undefined in C++, so those cases (which strtod
+// happily produces from "1e300") are rounded here by hand.
+float narrow(double value)
+{
+    constexpr double halfway = 0x1.ffffffp127; // FLT_MAX plus half a unit in the last place
+    if (std::isnan(value))
+        return std::numeric_limits<float>::quiet_NaN();
+    if (value >= halfway)
+        return std::numeric_limits<float>::infinity();
+    if (value <= -halfway)
+        return -std::numeric_limits<float>::infinity();
+    if (value > FLT_MAX)
+        return FLT_MAX;
+    if (value < -FLT_MAX)
+        return -FLT_MAX;
+    return static_cast<float>(value);
+}
+
+// Results that are not finite get the words printf uses for them, but
+// always unsigned for NaN: the sign of a NaN means nothing to the user.
+void print_not_finite(std::FILE* out, double value, char separator)
+{
+    const char* word = std::isnan(value) ? "nan" : value > 0 ? "inf" : "-inf";
+    std::fprintf(out, "%s%c", word, separator);
+}
+
+// Truncates toward zero and prints the integer. One that does not fit an
+// int is still printed whole rather than squeezed through a conversion
+// that is undefined for it.
+void print_truncated(std::FILE* out, double value, char separator)
+{
+    if (!std::isfinite(value)) {
+        print_not_finite(out, value, separator);
+        return;
+    }
+    if (value > -2147483649.0 && value < 2147483648.0) {
+        std::fprintf(out, "%d%c", static_cast<int>(value), separator);
+        return;
+    }
+    std::fprintf(out, "%.0f%c", std::trunc(value), separator);
+}
+
+} // namespace
+
+float read_number(const char* text)
+{
+    return narrow(std::strtod(text, nullptr));
+}
+
+// Option groups come first: "-r", "-R600", "-R 600", "-rR600", "-r -R 600".
+// 'R' takes the rest of its argument, or else the whole next argument,
+// whatever it looks like. The first argument that does not start with '-',
+// or starts with '-' and a digit (a negative step), begins the values.
+parse_result parse_arguments(int argc, const char* const* argv)
+{
+    base_resolution = 300;
+    reverse_mode = 0;
+    int i = 1;
+    for (; i < argc; ++i) {
+        const char* arg = argv[i];
+        if (arg[0] != '-' || is_digit(arg[1]))
+            break;
+        for (const char* p = arg + 1; *p != '\0'; ++p) {
+            if (*p == 'r') {
+                reverse_mode = 1;
+                continue;
+            }
+            if (*p != 'R')
+                return {parse_status::invalid_option, 0, *p};
+            if (p[1] != '\0')
+                base_resolution = read_number(p + 1);
+            else if (i + 1 < argc)
+                base_resolution = read_number(argv[++i]);
+            else
+                return {parse_status::invalid_option, 0, 'R'};
+            break;
+        }
+    }
+    if (i >= argc)
+        return {parse_status::no_values, argc, 0};
+    return {parse_status::values, i, 0};
+}
+
+void print_resolution(std::FILE* out, float steps, float base, char separator)
+{
+    double value =
+        std::pow(step_ratio, static_cast<double>(steps)) * static_cast<double>(base) + 0.5;
+    print_truncated(out, value, separator);
+}
+
+double round_to_tenths(double steps)
+{
+    if (steps >= 0)
+        return std::floor(steps * 10 + 0.5) / 10;
+    return -std::floor(0.5 - steps * 10) / 10;
+}
+
+void print_steps(std::FILE* out, float resolution, float base, char separator)
+{
+    double steps =
+        (std::log(static_cast<double>(resolution)) - std::log(static_cast<double>(base))) /
+        log_step_ratio;
+    float d = narrow(round_to_tenths(steps));
+    if (!std::isfinite(d)) {
+        print_not_finite(out, d, separator);
+        return;
+    }
+    // Finite results stay within about +-1060 steps (the logarithm of any
+    // float is), so neither conversion below can overflow. The tenths test
+    // is made in single precision on purpose.
+    int tenths = static_cast<int>(d * 10.0f);
+    if (tenths % 10 != 0)
+        std::fprintf(out, "%f%c", static_cast<double>(d), separator);
+    else
+        std::fprintf(out, "%d%c", static_cast<int>(d), separator);
+}
+
+void convert_values(std::FILE* out, int count, const char* const* values)
+{
+    for (int i = 0; i < count; ++i) {
+        char separator = i + 1 < count ? ' ' : '\n';
+        float value = read_number(values[i]);
+        if (reverse_mode)
+            print_steps(out, value, base_resolution, separator);
+        else
+            print_resolution(out, value, base_resolution, separator);
+    }
+}
+
+int stepcalc(int argc, const char* const* argv, std::FILE* out)
+{
+    parse_result parsed = parse_arguments(argc, argv);
+    if (parsed.status == parse_status::invalid_option)
+        exit_with_message("%s: %c invalid option\n", program_name, parsed.letter);
+    if (parsed.status == parse_status::no_values) {
+        print_notice("stepcalc (glyphkit) version 1.8\n");
+        exit_with_message("Usage: %s [-r] [-Rdpi] size . . .\n", program_name);
+    }
+    convert_values(out, argc - parsed.first_value, argv + parsed.first_value);
+    return finish_output(out, "standard output", "stepcalc: ", "");
+}

@@ -1,0 +1,51 @@
+// Feeds the bytes, split at NUL bytes into arguments, to the argument parser
+// and the conversions. The diagnostics of the whole program end the process,
+// so the fuzzer stops where they would be printed and checks the parse
+// result instead.
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "stepcalc.h"
+
+namespace
+{
+
+constexpr std::size_t max_arguments = 64;
+
+std::FILE* sink()
+{
+    static std::FILE* null_output = std::fopen("/dev/null", "w");
+    return null_output;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    std::vector<std::string> words(1, "stepcalc");
+    std::string current;
+    for (std::size_t i = 0; i < size && words.size() < max_arguments; ++i) {
+        if (data[i] == 0) {
+            words.push_back(current);
+            current.clear();
+        } else {
+            current.push_back(static_cast<char>(data[i]));
+        }
+    }
+    if (words.size() < max_arguments)
+        words.push_back(current);
+
+    std::vector<const char*> argv;
+    for (const std::string& w : words)
+        argv.push_back(w.c_str());
+    int argc = static_cast<int>(argv.size());
+    argv.push_back(nullptr);
+
+    parse_result parsed = parse_arguments(argc, argv.data());
+    if (parsed.status == parse_status::values)
+        convert_values(sink(), argc - parsed.first_value, argv.data() + parsed.first_value);
+    return 0;
+}

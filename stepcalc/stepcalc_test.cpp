@@ -1,0 +1,203 @@
+#include "stepcalc.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+namespace
+{
+
+constexpr float inf = std::numeric_limits<float>::infinity();
+constexpr float not_a_number = std::numeric_limits<float>::quiet_NaN();
+
+// What print_resolution or print_steps writes for one value, separator
+// included.
+template <typename Print> std::string printed(Print print, float value, float base)
+{
+    char* data = nullptr;
+    std::size_t size = 0;
+    std::FILE* out = open_memstream(&data, &size);
+    print(out, value, base, '|');
+    std::fclose(out);
+    std::string text(data, size);
+    std::free(data);
+    return text;
+}
+
+std::string resolution(float steps, float base = 300)
+{
+    return printed(print_resolution, steps, base);
+}
+
+std::string steps(float resolution, float base = 300)
+{
+    return printed(print_steps, resolution, base);
+}
+
+parse_result parse(std::vector<const char*> args)
+{
+    args.insert(args.begin(), "stepcalc");
+    return parse_arguments(static_cast<int>(args.size()), args.data());
+}
+
+} // namespace
+
+TEST(ParseArguments, OptionGroupsAndTheirValues)
+{
+    parse_result r = parse({"-rR600", "1"});
+    EXPECT_EQ(r.status, parse_status::values);
+    EXPECT_EQ(r.first_value, 2);
+    EXPECT_EQ(reverse_mode, 1);
+    EXPECT_EQ(base_resolution, 600.0f);
+
+    r = parse({"-r", "-", "-R", "600", "-R700x", "5"});
+    EXPECT_EQ(r.status, parse_status::values);
+    EXPECT_EQ(r.first_value, 6);
+    EXPECT_EQ(base_resolution, 700.0f);
+
+    // The separate value is taken whatever it looks like.
+    r = parse({"-R", "-r", "2"});
+    EXPECT_EQ(r.first_value, 3);
+    EXPECT_EQ(reverse_mode, 0);
+    EXPECT_EQ(base_resolution, 0.0f);
+
+    // Letters after R belong to its value.
+    r = parse({"-Rrx"});
+    EXPECT_EQ(r.status, parse_status::no_values);
+    EXPECT_EQ(reverse_mode, 0);
+}
+
+TEST(ParseArguments, StateIsResetOnEveryCall)
+{
+    parse({"-rR72", "1"});
+    parse({"1"});
+    EXPECT_EQ(reverse_mode, 0);
+    EXPECT_EQ(base_resolution, 300.0f);
+}
+
+TEST(ParseArguments, WhereTheValuesBegin)
+{
+    EXPECT_EQ(parse({"-5", "-r"}).first_value, 1);
+    EXPECT_EQ(parse({"-r", "x", "-r"}).first_value, 2);
+    EXPECT_EQ(parse({"-r", ""}).first_value, 2);
+    EXPECT_EQ(parse({}).status, parse_status::no_values);
+    EXPECT_EQ(parse({"-r", "-R", "600"}).status, parse_status::no_values);
+}
+
+TEST(ParseArguments, InvalidOptions)
+{
+    struct {
+        std::vector<const char*> args;
+        char letter;
+    } const cases[] = {
+        {{"-.5"}, '.'},      {{"-x", "1"}, 'x'}, {{"-rx", "1"}, 'x'}, {{"--", "1"}, '-'},
+        {{"-R"}, 'R'},       {{"-rR"}, 'R'},     {{"-r", "-R"}, 'R'}, {{"-r", "-x", "-y"}, 'x'},
+        {{"-\xe9"}, '\xe9'},
+    };
+    for (const auto& c : cases) {
+        parse_result r = parse(c.args);
+        EXPECT_EQ(r.status, parse_status::invalid_option) << c.args[0];
+        EXPECT_EQ(r.letter, c.letter) << c.args[0];
+    }
+}
+
+TEST(ReadNumber, ReadsLikeStrtodThenNarrows)
+{
+    EXPECT_EQ(read_number("abc"), 0.0f);
+    EXPECT_EQ(read_number("12.5abc"), 12.5f);
+    EXPECT_EQ(read_number("  7"), 7.0f);
+    EXPECT_EQ(read_number("0x10"), 16.0f);
+    EXPECT_EQ(read_number("0.1"), 0.1f);
+    EXPECT_EQ(read_number("1e-60"), 0.0f);
+    EXPECT_EQ(read_number("1e300"), inf);
+    EXPECT_EQ(read_number("-1e300"), -inf);
+    EXPECT_EQ(read_number("INF"), inf);
+    EXPECT_TRUE(std::isnan(read_number("nan")));
+    // Beyond the largest float but closer to it than to the next power of two.
+    EXPECT_EQ(read_number("3.40282356e38"), std::numeric_limits<float>::max());
+    EXPECT_EQ(read_number("3.4028236e38"), inf);
+}
+
+TEST(StepsToResolution, RoundsHalfUpThenTruncates)
+{
+    EXPECT_EQ(resolution(0, 0.5f), "1|");
+    EXPECT_EQ(resolution(0, 0.49f), "0|");
+    // Negative results truncate toward zero, never to "-0".
+    EXPECT_EQ(resolution(0, -300), "-299|");
+    EXPECT_EQ(resolution(0, -0.9f), "0|");
+    EXPECT_EQ(resolution(-inf), "0|");
+}
+
+TEST(StepsToResolution, ResultsBeyondTheIntRange)
+{
+    EXPECT_EQ(resolution(0, 2147483520.0f), "2147483520|");
+    EXPECT_EQ(resolution(0, 2147483648.0f), "2147483648|");
+    EXPECT_EQ(resolution(0, -2147483648.0f), "-2147483647|");
+    EXPECT_EQ(resolution(0, -2147483904.0f), "-2147483903|");
+    EXPECT_EQ(resolution(0, 1e30f), "1000000015047466219876688855040|");
+    EXPECT_EQ(resolution(100), "24845392357|");
+    EXPECT_EQ(resolution(1e6f), "inf|");
+    EXPECT_EQ(resolution(1e6f, -300), "-inf|");
+    EXPECT_EQ(resolution(inf), "inf|");
+    EXPECT_EQ(resolution(not_a_number), "nan|");
+    EXPECT_EQ(resolution(0, not_a_number), "nan|");
+    EXPECT_EQ(resolution(-inf, inf), "nan|");
+}
+
+TEST(RoundToTenths, HalvesGoAwayFromZero)
+{
+    EXPECT_EQ(round_to_tenths(0.25), 0.3);
+    EXPECT_EQ(round_to_tenths(-0.25), -0.3);
+    EXPECT_EQ(round_to_tenths(0.2499), 0.2);
+    EXPECT_EQ(round_to_tenths(-0.2499), -0.2);
+    EXPECT_EQ(round_to_tenths(-0.04), 0.0);
+}
+
+TEST(ResolutionToSteps, RoundingTurnsAtHalfATenth)
+{
+    // Either side of 300 * 1.2^0.05 and 300 * 1.2^-0.05, where the rounding turns.
+    EXPECT_EQ(steps(302.74f), "0|");
+    EXPECT_EQ(steps(302.75f), "0.100000|");
+    EXPECT_EQ(steps(297.28f), "0|");
+    EXPECT_EQ(steps(297.27f), "-0.100000|");
+}
+
+TEST(ResolutionToSteps, ExtremesStayFinite)
+{
+    float tiny = std::numeric_limits<float>::denorm_min();
+    float huge = std::numeric_limits<float>::max();
+    EXPECT_EQ(steps(huge, tiny), "1053.099976|");
+    EXPECT_EQ(steps(tiny, huge), "-1053.099976|");
+}
+
+TEST(ResolutionToSteps, LogarithmOutsideTheReals)
+{
+    EXPECT_EQ(steps(0), "-inf|");
+    EXPECT_EQ(steps(-0.0f), "-inf|");
+    EXPECT_EQ(steps(inf), "inf|");
+    EXPECT_EQ(steps(300, 0), "inf|");
+    EXPECT_EQ(steps(300, inf), "-inf|");
+    EXPECT_EQ(steps(-300), "nan|");
+    EXPECT_EQ(steps(300, -300), "nan|");
+    EXPECT_EQ(steps(0, 0), "nan|");
+    EXPECT_EQ(steps(inf, inf), "nan|");
+    EXPECT_EQ(steps(not_a_number), "nan|");
+}
+
+TEST(ConvertValues, SeparatorsAndMode)
+{
+    parse({"-r", "1"});
+    const char* values[] = {"360", "junk", "0"};
+    char* data = nullptr;
+    std::size_t size = 0;
+    std::FILE* out = open_memstream(&data, &size);
+    convert_values(out, 3, values);
+    std::fclose(out);
+    EXPECT_EQ(std::string(data, size), "1 -inf -inf\n");
+    std::free(data);
+}
