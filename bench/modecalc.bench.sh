@@ -1,0 +1,17 @@
+#!/bin/bash
+# modecalc: its output is a line, so what counts is start-up. 1000 runs in
+# a shell loop, on a file and on a directory, with one to three clauses,
+# beside 1000 runs of /bin/true with the same arguments.
+source "$(dirname "$0")/lib.sh"
+
+prog=$BENCH_BIN/modecalc/modecalc
+file=$BENCH_TMP/file
+dir=$BENCH_TMP/dir
+: >"$file"
+chmod 644 "$file"
+mkdir -m 755 "$dir"
+loop='i=0; while [ $i -lt 500 ]; do'
+bench_row modecalc "1000 runs, 1 to 3 clauses each" \
+    "$loop $prog a+x $file >/dev/null; $prog ug+rws,o-w,+t $dir >/dev/null; i=\$((i + 1)); done" \
+    "/bin/true" \
+    "$loop /bin/true a+x $file >/dev/null; /bin/true ug+rws,o-w,+t $dir >/dev/null; i=\$((i + 1)); done"
