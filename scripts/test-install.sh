@@ -19,7 +19,7 @@ expected=$(
         echo ".$prefix/share/man/man1/$(basename "$page")"
     done
 )
-actual=$(cd "$dest" && find . -type f | sort)
+actual=$(cd "$dest" && find . ! -type d | sort)
 expected=$(printf '%s\n' "$expected" | sort)
 if [ "$actual" != "$expected" ]; then
     echo "installed tree differs:"
@@ -31,7 +31,7 @@ for p in "$dest$prefix"/bin/*; do
 done
 
 make -s -C "$src" --no-print-directory uninstall PREFIX=$prefix DESTDIR="$dest" >/dev/null
-left=$(cd "$dest" && find . -type f)
+left=$(cd "$dest" && find . ! -type d)
 if [ -n "$left" ]; then
     printf 'left after uninstall:\n%s\n' "$left"
     exit 1

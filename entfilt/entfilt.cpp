@@ -1,0 +1,392 @@
+#include "entfilt.h"
+
+#include <cerrno>
+#include <cstdint>
+#include <cstring>
+#include <string_view>
+#include <unistd.h>
+
+#include "output_check.h"
+
+// The filter means one byte at a time, but reads and writes in blocks: the
+// copying state skips over runs of ordinary bytes, and the output is
+// gathered in a fixed buffer. All state lives in this file, sized up front,
+// so nothing is allocated while the text streams through.
+
+namespace
+{
+
+constexpr std::size_t in_size = 64 * 1024;
+constexpr std::size_t out_size = 128 * 1024;
+// Room kept free in the output buffer for the longest single step, an
+// escape of 20 bytes.
+constexpr std::size_t out_reserve = 32;
+constexpr unsigned char sep = 0x7F;
+
+// "&", "C", the set character, "-" and four hexadecimal digits; the final
+// ";" completes the reference and is never held.
+constexpr std::size_t max_pending = 9;
+
+enum class state : unsigned char { copying, second_byte, matching };
+// What the next byte of a reference must be.
+enum class expect : unsigned char { kind, set, hyphen, hex, semicolon };
+
+constexpr std::array<std::string_view, 11> tags = {
+    "UTF8", "Bg5", "CNS1", "CNS2", "CNS3", "CNS4", "CNS5", "CNS6", "CNS7", "ZKWX", "ZKWY",
+};
+constexpr int tag_utf8 = 0;
+constexpr int tag_big_five = 1;
+constexpr int tag_zkwx = 9;
+
+// Decimal text of every byte value, for the second byte of a two-byte
+// character: the digits and their count.
+struct decimal {
+    std::array<char, 3> digits;
+    unsigned char length;
+};
+constexpr std::array<decimal, 256> make_decimals()
+{
+    std::array<decimal, 256> table{};
+    for (int v = 0; v < 256; ++v) {
+        decimal& d = table[static_cast<std::size_t>(v)];
+        if (v >= 100)
+            d.digits[d.length++] = static_cast<char>('0' + v / 100);
+        if (v >= 10)
+            d.digits[d.length++] = static_cast<char>('0' + v / 10 % 10);
+        d.digits[d.length++] = static_cast<char>('0' + v % 10);
+    }
+    return table;
+}
+constexpr std::array<decimal, 256> decimals = make_decimals();
+static_assert(decimals[0].length == 1 && decimals[64].length == 2 && decimals[255].length == 3);
+static_assert(decimals[164].digits[0] == '1' && decimals[164].digits[2] == '4');
+
+// A byte that ends a run of plain copying: "&" always, lead bytes in the
+// two-byte variants.
+std::array<bool, 256> stops;
+bool only_ampersand_stops;
+
+unsigned char in_buf[in_size];
+unsigned char out_buf[out_size];
+std::size_t out_len;
+std::FILE* out_stream;
+bool write_failed;
+
+state current;
+expect wanted;
+unsigned char pending[max_pending];
+std::size_t pending_len;
+int tag;
+int hex_seen;
+
+void flush_out()
+{
+    if (out_len != 0 && !write_failed && std::fwrite(out_buf, 1, out_len, out_stream) != out_len)
+        write_failed = true;
+    out_len = 0;
+}
+
+void make_room()
+{
+    if (out_size - out_len < out_reserve)
+        flush_out();
+}
+
+void emit(const unsigned char* p, std::size_t n)
+{
+    while (n != 0) {
+        std::size_t room = out_size - out_len;
+        if (room == 0) {
+            flush_out();
+            room = out_size;
+        }
+        std::size_t part = n < room ? n : room;
+        std::memcpy(out_buf + out_len, p, part);
+        out_len += part;
+        p += part;
+        n -= part;
+    }
+}
+
+void put(unsigned char b)
+{
+    out_buf[out_len++] = b;
+}
+
+bool is_hex_digit(unsigned char b)
+{
+    return (b >= '0' && b <= '9') || (b >= 'A' && b <= 'F') || (b >= 'a' && b <= 'f');
+}
+
+unsigned char upper_hex(unsigned char b)
+{
+    return b >= 'a' ? static_cast<unsigned char>(b - 'a' + 'A') : b;
+}
+
+// The tag a set character selects, or -1 when it selects none.
+int set_tag(unsigned char b)
+{
+    if (b >= '0' && b <= '7')
+        return tag_big_five + (b - '0');
+    if (b == 'X' || b == 'Y')
+        return tag_zkwx + (b - 'X');
+    return -1;
+}
+
+// The escape of a matched reference: 0x7F "72" 0x7F, the tag, 0x7F 0x7F,
+// "0 and two digits, 0x7F, "0 and two digits, 0x7F. One template per tag,
+// with the digit places to be filled in.
+struct escape_template {
+    std::array<unsigned char, 20> bytes;
+    std::size_t length;
+};
+constexpr std::string_view escape_head = "\x7f"
+                                         "72\x7f";
+constexpr std::string_view escape_tail = "\x7f\x7f\"0..\x7f\"0..\x7f";
+constexpr std::array<escape_template, tags.size()> make_escapes()
+{
+    std::array<escape_template, tags.size()> table{};
+    for (std::size_t t = 0; t < tags.size(); ++t) {
+        escape_template& e = table[t];
+        for (std::string_view part : {escape_head, tags[t], escape_tail})
+            for (char c : part)
+                e.bytes[e.length++] = static_cast<unsigned char>(c);
+    }
+    return table;
+}
+constexpr std::array<escape_template, tags.size()> escapes = make_escapes();
+static_assert(escapes[tag_utf8].length == 20 && escapes[tag_big_five].length == 19);
+
+void write_escape(const unsigned char* digits)
+{
+    const escape_template& e = escapes[static_cast<std::size_t>(tag)];
+    make_room();
+    unsigned char* q = out_buf + out_len;
+    std::memcpy(q, e.bytes.data(), e.bytes.size());
+    q[e.length - 8] = upper_hex(digits[0]);
+    q[e.length - 7] = upper_hex(digits[1]);
+    q[e.length - 3] = upper_hex(digits[2]);
+    q[e.length - 2] = upper_hex(digits[3]);
+    out_len += e.length;
+}
+
+// Offers the next byte to the reference being matched. Returns false when
+// the byte does not belong there; it is then left for the copying state.
+bool match_byte(unsigned char b)
+{
+    switch (wanted) {
+    case expect::kind:
+        if (b == 'U') {
+            tag = tag_utf8;
+            wanted = expect::hyphen;
+        } else if (b == 'C') {
+            wanted = expect::set;
+        } else {
+            return false;
+        }
+        break;
+    case expect::set:
+        tag = set_tag(b);
+        if (tag < 0)
+            return false;
+        wanted = expect::hyphen;
+        break;
+    case expect::hyphen:
+        if (b != '-')
+            return false;
+        wanted = expect::hex;
+        hex_seen = 0;
+        break;
+    case expect::hex:
+        if (!is_hex_digit(b))
+            return false;
+        if (++hex_seen == 4)
+            wanted = expect::semicolon;
+        break;
+    case expect::semicolon:
+        if (b != ';')
+            return false;
+        write_escape(pending + pending_len - 4);
+        current = state::copying;
+        return true;
+    }
+    pending[pending_len++] = b;
+    return true;
+}
+
+// The length of the whole reference at p[0], an "&", when all of it lies
+// within the `avail` bytes at hand, with its tag set; otherwise 0, and the
+// byte-by-byte match decides. Most references in a text are whole and
+// inside one block, so they are taken here at one go.
+std::size_t whole_reference(const unsigned char* p, std::size_t avail)
+{
+    std::size_t k;
+    int found;
+    if (avail >= 8 && p[1] == 'U') {
+        found = tag_utf8;
+        k = 2;
+    } else if (avail >= 9 && p[1] == 'C' && (found = set_tag(p[2])) >= 0) {
+        k = 3;
+    } else {
+        return 0;
+    }
+    if (p[k] != '-' || !is_hex_digit(p[k + 1]) || !is_hex_digit(p[k + 2]) ||
+        !is_hex_digit(p[k + 3]) || !is_hex_digit(p[k + 4]) || p[k + 5] != ';')
+        return 0;
+    tag = found;
+    return k + 6;
+}
+
+// A byte that stopped the copying run: "&" or a lead byte.
+void start_special(unsigned char b)
+{
+    if (b == '&') {
+        pending[0] = b;
+        pending_len = 1;
+        wanted = expect::kind;
+        current = state::matching;
+        return;
+    }
+    make_room();
+    put(sep);
+    put(b);
+    put(sep);
+    current = state::second_byte;
+}
+
+// The first byte from p[i] on that ends a copying run, or n. Text is mostly
+// ASCII other than "&", so the search skips such bytes eight at a time (or
+// lets memchr do it, when "&" is the only byte that stops a run) and looks
+// closely only where a word holds a high byte or an "&".
+std::size_t next_stop_slow(const unsigned char* p, std::size_t i, std::size_t n);
+
+inline std::size_t next_stop(const unsigned char* p, std::size_t i, std::size_t n)
+{
+    if (!only_ampersand_stops)
+        return next_stop_slow(p, i, n);
+    const void* hit = std::memchr(p + i, '&', n - i);
+    return hit == nullptr ? n
+                          : static_cast<std::size_t>(static_cast<const unsigned char*>(hit) - p);
+}
+
+std::size_t next_stop_slow(const unsigned char* p, std::size_t i, std::size_t n)
+{
+    constexpr std::uint64_t ones = 0x0101010101010101u;
+    constexpr std::uint64_t highs = 0x8080808080808080u;
+    for (;;) {
+        while (n - i >= 8) {
+            std::uint64_t word;
+            std::memcpy(&word, p + i, 8);
+            std::uint64_t ampersands = word ^ (ones * '&');
+            // A byte of `ampersands` is zero exactly where `word` has "&".
+            std::uint64_t has_ampersand = (ampersands - ones) & ~ampersands & highs;
+            if (((word & highs) | has_ampersand) != 0)
+                break;
+            i += 8;
+        }
+        std::size_t end = n - i >= 8 ? i + 8 : n;
+        for (; i < end; ++i)
+            if (stops[p[i]])
+                return i;
+        if (i == n)
+            return n;
+    }
+}
+
+void filter_block(const unsigned char* p, std::size_t n)
+{
+    std::size_t i = 0;
+    while (i < n) {
+        switch (current) {
+        case state::copying: {
+            std::size_t start = i;
+            i = next_stop(p, i, n);
+            // An "&" whose next byte is neither "U" nor "C" fails at once
+            // and stays in the run; the next byte is then looked at as any.
+            while (i + 1 < n && p[i] == '&' && p[i + 1] != 'U' && p[i + 1] != 'C')
+                i = next_stop(p, i + 1, n);
+            emit(p + start, i - start);
+            if (i == n)
+                break;
+            if (p[i] == '&') {
+                std::size_t length = whole_reference(p + i, n - i);
+                if (length != 0) {
+                    write_escape(p + i + length - 5);
+                    i += length;
+                    break;
+                }
+            }
+            start_special(p[i++]);
+            break;
+        }
+        case state::second_byte: {
+            const decimal& d = decimals[p[i++]];
+            make_room();
+            for (unsigned char k = 0; k < d.length; ++k)
+                put(static_cast<unsigned char>(d.digits[k]));
+            put(sep);
+            current = state::copying;
+            break;
+        }
+        case state::matching:
+            if (match_byte(p[i])) {
+                ++i;
+            } else {
+                // Given back as read; the failing byte is looked at
+                // afresh, so it may start a reference of its own.
+                emit(pending, pending_len);
+                current = state::copying;
+            }
+            break;
+        }
+    }
+}
+
+// Takes what the input has ready, up to `cap` bytes, so that a filter on a
+// terminal or a slow pipe passes each piece on as it comes; a stream
+// without a descriptor is read through stdio. 0 means the text has ended.
+std::size_t read_block(std::FILE* in, unsigned char* buf, std::size_t cap)
+{
+    int fd = fileno(in);
+    if (fd < 0)
+        return std::fread(buf, 1, cap, in);
+    for (;;) {
+        ssize_t got = read(fd, buf, cap);
+        if (got >= 0)
+            return static_cast<std::size_t>(got);
+        if (errno != EINTR)
+            return 0;
+    }
+}
+
+} // namespace
+
+int entfilt_run(std::FILE* in, std::FILE* out, const filter_variant& variant)
+{
+    stops = variant.lead;
+    stops['&'] = true;
+    only_ampersand_stops = true;
+    for (std::size_t b = 0; b < stops.size(); ++b)
+        if (stops[b] && b != '&')
+            only_ampersand_stops = false;
+    out_len = 0;
+    out_stream = out;
+    write_failed = false;
+    current = state::copying;
+    pending_len = 0;
+
+    std::fprintf(out, "\\def\\CNSpreproc{%s}", variant.version);
+    while (!write_failed) {
+        std::size_t got = read_block(in, in_buf, in_size);
+        if (got == 0)
+            break;
+        // Each block goes on at once; stdio still holds back what it
+        // would on its own (everything but whole lines on a terminal).
+        filter_block(in_buf, got);
+        flush_out();
+    }
+    if (current == state::matching)
+        emit(pending, pending_len);
+    flush_out();
+    return finish_output(out, "standard output", variant.message_prefix, "");
+}
