@@ -39,3 +39,12 @@ TEST(RunProgram, FeedsInputAndRunsInScratchDirectory)
     EXPECT_EQ(r.err, "err\n");
     EXPECT_EQ(r.status, 3);
 }
+
+TEST(OutputCheck, FailureBeforeTheLastFlushKeepsItsReason)
+{
+    // More than stdio buffers, so the first failed write happens early.
+    run_result r = run_program(WRITE_PROBE_PATH,
+                               {.args = {std::string(100000, 'x')}, .stdout_path = "/dev/full"});
+    EXPECT_EQ(r.err, "probe: write error on standard output: No space left on device.\n");
+    EXPECT_EQ(r.status, 1);
+}
