@@ -1,0 +1,315 @@
+#include "xlatdump.h"
+
+#include <cinttypes>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include <kpathsea/kpathsea.h>
+
+#include "output_check.h"
+
+std::int64_t words_read = 0;
+std::array<std::int32_t, 100> table_length;
+std::array<std::int32_t, 100> state_length;
+
+namespace
+{
+
+static_assert(kpse_ocp_format == 19, "compiled translation-process files are format 19");
+
+// Each name already padded to the full field width.
+constexpr std::array<std::string_view, 37> opcode_names = {
+    "                   ", "QLX_RIGHT_OUTPUT   ", "QLX_RIGHT_NUM      ", "QLX_RIGHT_CHAR     ",
+    "QLX_RIGHT_LCHAR    ", "QLX_RIGHT_SOME     ", "QLX_PBACK_OUTPUT   ", "QLX_PBACK_NUM      ",
+    "QLX_PBACK_CHAR     ", "QLX_PBACK_LCHAR    ", "QLX_PBACK_SOME     ", "QLX_ADD            ",
+    "QLX_SUB            ", "QLX_MULT           ", "QLX_DIV            ", "QLX_MOD            ",
+    "QLX_LOOKUP         ", "QLX_PUSH_NUM       ", "QLX_PUSH_CHAR      ", "QLX_PUSH_LCHAR     ",
+    "QLX_STATE_CHANGE   ", "QLX_STATE_PUSH     ", "QLX_STATE_POP      ", "QLX_LEFT_START     ",
+    "QLX_LEFT_RETURN    ", "QLX_LEFT_BACKUP    ", "QLX_GOTO           ", "QLX_GOTO_NE        ",
+    "QLX_GOTO_EQ        ", "QLX_GOTO_LT        ", "QLX_GOTO_LE        ", "QLX_GOTO_GT        ",
+    "QLX_GOTO_GE        ", "QLX_GOTO_NO_ADVANCE", "QLX_GOTO_BEG       ", "QLX_GOTO_END       ",
+    "QLX_STOP           ",
+};
+
+constexpr bool all_names_fill_the_field()
+{
+    for (std::string_view name : opcode_names)
+        if (name.size() != opcode_name_width)
+            return false;
+    return true;
+}
+static_assert(all_names_fill_the_field());
+
+// "unknown opcode 37" to "unknown opcode 127", padded like the known names.
+// No higher opcode gets this far: read_word refuses a first octet above 127.
+constexpr std::size_t unknown_count = 128 - opcode_names.size();
+constexpr std::array<std::array<char, opcode_name_width>, unknown_count> make_unknown_names()
+{
+    std::array<std::array<char, opcode_name_width>, unknown_count> names{};
+    constexpr std::string_view stem = "unknown opcode ";
+    for (std::size_t i = 0; i < unknown_count; ++i) {
+        std::array<char, opcode_name_width>& name = names[i];
+        name.fill(' ');
+        std::size_t n = 0;
+        for (char c : stem)
+            name[n++] = c;
+        unsigned opcode = static_cast<unsigned>(opcode_names.size() + i);
+        if (opcode >= 100)
+            name[n++] = static_cast<char>('0' + opcode / 100);
+        name[n++] = static_cast<char>('0' + opcode / 10 % 10);
+        name[n++] = static_cast<char>('0' + opcode % 10);
+    }
+    return names;
+}
+constexpr std::array<std::array<char, opcode_name_width>, unknown_count> unknown_names =
+    make_unknown_names();
+
+} // namespace
+
+std::string_view opcode_name(unsigned opcode)
+{
+    if (opcode < opcode_names.size())
+        return opcode_names[opcode];
+    if (opcode < 128)
+        return std::string_view(unknown_names[opcode - opcode_names.size()].data(),
+                                opcode_name_width);
+    return {};
+}
+
+const char* read_word(std::FILE* in, std::uint32_t* word)
+{
+    ++words_read;
+    int first = getc_unlocked(in);
+    if (first == EOF)
+        return "Unexpected end of file";
+    if (first > 127)
+        return "First octet > 127";
+    std::uint32_t value = static_cast<std::uint32_t>(first);
+    for (int i = 0; i < 3; ++i) {
+        int c = getc_unlocked(in);
+        if (c == EOF)
+            return "Unexpected end of file";
+        value = value << 8 | static_cast<std::uint32_t>(c);
+    }
+    *word = value;
+    return nullptr;
+}
+
+namespace
+{
+
+constexpr std::array<const char*, 7> header_formats = {
+    "ctp_length     : %3x(%3d)\n",   "ctp_input      : %3x(%3d)\n", "ctp_output     : %3x(%3d)\n",
+    "ctp_no_tables  : %3x(%3d)\n",   "ctp_room_tables: %3x(%3d)\n", "ctp_no_states  : %3x(%3d)\n",
+    "ctp_room_states: %3x(%3d)\n\n",
+};
+
+// The per-word lines are built by hand: with millions of words in a file,
+// parsing printf formats costs more than all the rest of the work. Each
+// helper writes exactly what the printf conversion in its comment would.
+
+constexpr std::size_t line_max = 128; // the longest per-word line is under 100 bytes
+
+// "%<width>x"
+char* put_hex(char* p, std::uint32_t value, int width)
+{
+    char digits[8];
+    int n = 0;
+    do {
+        digits[n++] = "0123456789abcdef"[value & 15];
+        value >>= 4;
+    } while (value != 0);
+    for (int i = n; i < width; ++i)
+        *p++ = ' ';
+    while (n > 0)
+        *p++ = digits[--n];
+    return p;
+}
+
+// "%<width>d" of a value that is never negative
+char* put_dec(char* p, std::uint32_t value, int width)
+{
+    char digits[10];
+    int n = 0;
+    do {
+        digits[n++] = static_cast<char>('0' + value % 10);
+        value /= 10;
+    } while (value != 0);
+    for (int i = n; i < width; ++i)
+        *p++ = ' ';
+    while (n > 0)
+        *p++ = digits[--n];
+    return p;
+}
+
+char* put_text(char* p, std::string_view text)
+{
+    std::memcpy(p, text.data(), text.size());
+    return p + text.size();
+}
+
+// "<kind> %2x(%2d), entry ": the part of a per-word line that stays the
+// same for a whole table or state.
+std::size_t line_head(char* line, std::string_view kind, std::int32_t index)
+{
+    char* p = put_text(line, kind);
+    p = put_hex(p, static_cast<std::uint32_t>(index), 2);
+    *p++ = '(';
+    p = put_dec(p, static_cast<std::uint32_t>(index), 2);
+    p = put_text(p, "), entry ");
+    return static_cast<std::size_t>(p - line);
+}
+
+// After the head: "%3x(%3d): %2x(%3d)\n"
+void print_table_entry(std::FILE* out, char* line, std::size_t head, std::int32_t j,
+                       std::uint32_t entry)
+{
+    char* p = put_hex(line + head, static_cast<std::uint32_t>(j), 3);
+    *p++ = '(';
+    p = put_dec(p, static_cast<std::uint32_t>(j), 3);
+    p = put_text(p, "): ");
+    p = put_hex(p, entry, 2);
+    *p++ = '(';
+    p = put_dec(p, entry, 3);
+    *p++ = ')';
+    *p++ = '\n';
+    std::fwrite(line, 1, static_cast<std::size_t>(p - line), out);
+}
+
+// After the head: "%3x(%3d): %s %2x(%3d,`%c')\n" when the argument is
+// printable, else "%3x(%3d): %s %2x(%3d)\n".
+void print_instruction(std::FILE* out, char* line, std::size_t head, std::int32_t k,
+                       std::uint32_t word)
+{
+    std::uint32_t opcode = word >> 24;
+    std::uint32_t argument = word & 0xffffff;
+    char* p = put_hex(line + head, static_cast<std::uint32_t>(k), 3);
+    *p++ = '(';
+    p = put_dec(p, static_cast<std::uint32_t>(k), 3);
+    p = put_text(p, "): ");
+    p = put_text(p, opcode_name(opcode));
+    *p++ = ' ';
+    p = put_hex(p, argument, 2);
+    *p++ = '(';
+    p = put_dec(p, argument, 3);
+    if (argument >= 32 && argument <= 126) {
+        *p++ = ',';
+        *p++ = '`';
+        *p++ = static_cast<char>(argument);
+        *p++ = '\'';
+    }
+    *p++ = ')';
+    *p++ = '\n';
+    std::fwrite(line, 1, static_cast<std::size_t>(p - line), out);
+}
+
+} // namespace
+
+const char* dump_file(std::FILE* in, std::FILE* out)
+{
+    words_read = 0;
+    std::array<char, line_max> line;
+    std::array<std::uint32_t, 7> header{};
+    for (std::size_t i = 0; i < header.size(); ++i) {
+        if (const char* reason = read_word(in, &header[i]))
+            return reason;
+        std::uint32_t w = header[i];
+        std::fprintf(out, header_formats[i], w, static_cast<std::int32_t>(w));
+        if (i == 0) {
+            // Words never exceed 2^31 - 1, so this cannot overflow; below 7
+            // it goes negative and prints as two's complement.
+            std::int32_t real_length = static_cast<std::int32_t>(w) - 7;
+            std::fprintf(out, "real_ctp_length: %3x(%3d)\n",
+                         static_cast<std::uint32_t>(real_length), real_length);
+        }
+    }
+    std::int32_t no_tables = static_cast<std::int32_t>(header[3]);
+    std::int32_t no_states = static_cast<std::int32_t>(header[5]);
+    if (no_tables > max_tables)
+        return "Too many tables";
+    if (no_states > max_states)
+        return "Too many states";
+
+    if (no_tables != 0) {
+        for (std::int32_t i = 0; i < no_tables; ++i) {
+            std::uint32_t length;
+            if (const char* reason = read_word(in, &length))
+                return reason;
+            table_length[i] = static_cast<std::int32_t>(length);
+            std::fprintf(out, "Table %2x(%2d): %3x(%3d)entries\n", static_cast<unsigned>(i), i,
+                         length, table_length[i]);
+        }
+        std::fputc('\n', out);
+        for (std::int32_t i = 0; i < no_tables; ++i) {
+            std::size_t head = line_head(line.data(), "Table ", i);
+            for (std::int32_t j = 0; j < table_length[i]; ++j) {
+                std::uint32_t entry;
+                if (const char* reason = read_word(in, &entry))
+                    return reason;
+                print_table_entry(out, line.data(), head, j, entry);
+            }
+        }
+        std::fputc('\n', out);
+    }
+
+    if (no_states != 0) {
+        for (std::int32_t s = 0; s < no_states; ++s) {
+            std::uint32_t length;
+            if (const char* reason = read_word(in, &length))
+                return reason;
+            state_length[s] = static_cast<std::int32_t>(length);
+            std::fprintf(out, "State %2x(%2d): %3x(%3d) entries\n", static_cast<unsigned>(s), s,
+                         length, state_length[s]);
+        }
+        std::fputc('\n', out);
+        for (std::int32_t s = 0; s < no_states; ++s) {
+            std::size_t head = line_head(line.data(), "State ", s);
+            for (std::int32_t k = 0; k < state_length[s]; ++k) {
+                std::uint32_t word;
+                if (const char* reason = read_word(in, &word))
+                    return reason;
+                print_instruction(out, line.data(), head, k, word);
+            }
+        }
+    }
+
+    std::fprintf(out, "\nfile length should be: %3x(%3d)\n", header[0],
+                 static_cast<std::int32_t>(header[0]));
+    std::fprintf(out, "number words read    : %3" PRIx64 "(%3" PRId64 ")\n",
+                 static_cast<std::uint64_t>(words_read), words_read);
+    return nullptr;
+}
+
+void die(const char* reason)
+{
+    const char* name = kpse_def->program_name != nullptr ? kpse_def->program_name : "xlatdump";
+    std::fprintf(stderr, "%s: fatal: ", name);
+    std::fputs(reason, stderr);
+    std::fputs(".\n", stderr);
+    std::exit(1);
+}
+
+int xlatdump_main(int argc, char* argv[], std::FILE* out)
+{
+    // The library locates the running program from its first word; when a
+    // caller passes none, the kernel's link to the executable does as well.
+    const char* invocation = argc > 0 && argv[0] != nullptr ? argv[0] : "/proc/self/exe";
+    kpse_set_program_name(invocation, "xlatdump");
+    if (argc < 2)
+        die("No file given");
+    if (argc > 2)
+        die("Too many arguments");
+
+    const char* found = kpse_find_file(argv[1], kpse_ocp_format, true);
+    if (found == nullptr)
+        die((std::string(argv[1]) + " not found").c_str());
+    // xfopen ends the program with the library's own message when the open
+    // fails, so the stream is always usable here.
+    std::FILE* in = xfopen(found, "rb");
+    if (const char* reason = dump_file(in, out))
+        die(reason);
+
+    std::string prefix = std::string(kpse_def->program_name) + ": fatal: ";
+    return finish_output(out, "standard output", prefix.c_str(), ".");
+}
