@@ -1,0 +1,74 @@
+// pagesift: sorts the reference lines of each page of a mini-index
+// reference stream by a key taken from each line, and closes every page
+// with a "\donewithpage" line.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <string_view>
+
+// Room for one line as read: at most 99 bytes, the newline included.
+inline constexpr std::size_t line_max = 99;
+// Page number characters after the "!", the newline counted.
+inline constexpr std::size_t page_number_max = 11;
+// A normalised key holds at most 29 bytes.
+inline constexpr std::size_t key_size = 30;
+inline constexpr std::size_t text_size = 100;
+inline constexpr std::size_t group_max = 300;
+
+struct ref_entry {
+    char key[key_size];
+    char text[text_size];
+    std::uint8_t key_len;
+    std::uint8_t text_len;
+    // The first eight key bytes as one big-endian number, zero-padded:
+    // most comparisons end with it.
+    std::uint64_t key_head;
+};
+
+// The checks, in the order of their exit statuses.
+enum sift_check : int {
+    check_ok = 0,
+    check_missing_bang,
+    check_page_too_long,
+    check_blank_after_plus,
+    check_blank_after_alpha,
+    check_backslash,
+    check_control_code,
+    check_left_brace,
+    check_right_brace,
+    check_key_too_long,
+    check_entry_too_long,
+    check_too_many_lines,
+    check_custom_backslash,
+    check_custom_space,
+    check_custom_dollar,
+};
+
+const char* check_message(sift_check check);
+int check_status(sift_check check);
+
+// Runs every check of one reference line (a line as read, starting with
+// "+") and, when they pass, fills `rec` with its key and text.
+sift_check parse_reference(std::string_view line, ref_entry& rec);
+
+// Negative, zero or positive as key a sorts before, with or after key b:
+// unsigned bytes, a key before every longer key that begins with it.
+int compare_keys(const ref_entry& a, const ref_entry& b);
+
+// An entry of `order` holds a record's index in the store in its low 16
+// bits, and above them the first six bytes of its key_head.
+inline std::uint16_t order_record(std::uint64_t entry)
+{
+    return static_cast<std::uint16_t>(entry);
+}
+
+// Puts store[added] into the sorted `order` of `count` entries, after
+// every record with an equal key.
+void insert_in_order(std::uint64_t* order, std::size_t count, const ref_entry* store,
+                     std::uint16_t added);
+
+// Filters the stream `in` to `out`; a failed check writes its message to
+// `err`. Returns the exit status. The caller checks `out` afterwards.
+int pagesift(std::FILE* in, std::FILE* out, std::FILE* err);

@@ -1,0 +1,214 @@
+#include "pagesift.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+namespace
+{
+
+std::string key_of(const ref_entry& rec)
+{
+    return std::string(rec.key, rec.key_len);
+}
+
+std::string text_of(const ref_entry& rec)
+{
+    return std::string(rec.text, rec.text_len);
+}
+
+ref_entry parsed(std::string_view line)
+{
+    ref_entry rec{};
+    EXPECT_EQ(parse_reference(line, rec), check_ok) << line;
+    return rec;
+}
+
+// A record whose brace key normalises to `key` ("_" gives a blank).
+ref_entry with_key(std::string_view key)
+{
+    ref_entry rec = parsed("+ a \\.{" + std::string(key) + "}\n");
+    EXPECT_EQ(key_of(rec).size(), key.size());
+    return rec;
+}
+
+} // namespace
+
+TEST(BraceKey, FoldsCapitalsTurnsUnderscoresToBlanksAndDropsBackslashes)
+{
+    EXPECT_EQ(key_of(parsed("+ zeta \\&{Beta_Gamma} 3\n")), "beta gamma");
+    EXPECT_EQ(key_of(parsed("+ a \\.{a\\b\\\\c}\n")), "abc");
+    // Only "A" to "Z" fold; other bytes, "{" included, pass unchanged.
+    EXPECT_EQ(key_of(parsed("+ a \\.{\xC4Z{@[}\n")), "\xC4z{@[");
+}
+
+TEST(BraceKey, EndsAtFirstClosingBraceEvenAfterBackslash)
+{
+    ref_entry rec = parsed("+ a \\.{ab\\}cd} x\n");
+    EXPECT_EQ(key_of(rec), "ab");
+    EXPECT_EQ(text_of(rec), "a \\.{ab\\}cd} x");
+    EXPECT_EQ(key_of(parsed("+ a \\.{}\n")), "");
+}
+
+TEST(BraceKey, AnyByteServesAsControlCode)
+{
+    EXPECT_EQ(key_of(parsed("+ a \\{{k}\n")), "k");
+    EXPECT_EQ(key_of(parsed("+ a \\ {k}\n")), "k");
+    EXPECT_EQ(key_of(parsed(std::string_view("+ a \\\0{k}\n", 10))), "k");
+}
+
+TEST(CustomKey, FoldsCapitalsAndKeepsEverythingElse)
+{
+    EXPECT_EQ(key_of(parsed("+ k $\\Xy_Z $ 7\n")), "xy_z");
+    EXPECT_EQ(key_of(parsed("+ k $\\A\\b{}_ $\n")), "a\\b{}_");
+    EXPECT_EQ(key_of(parsed("+ k $\\ $\n")), "");
+}
+
+TEST(KeyLength, CountsTheNormalisedKey)
+{
+    std::string k29(29, 'Q');
+    EXPECT_EQ(key_of(parsed("+ a \\.{" + k29 + "}\n")), std::string(29, 'q'));
+    EXPECT_EQ(key_of(parsed("+ a $\\" + k29 + " $\n")), std::string(29, 'q'));
+    // Dropped backslashes do not count.
+    EXPECT_EQ(key_of(parsed("+ a \\.{\\\\\\" + k29 + "}\n")).size(), 29u);
+
+    ref_entry rec{};
+    EXPECT_EQ(parse_reference("+ a \\.{" + k29 + "Q}\n", rec), check_key_too_long);
+    EXPECT_EQ(parse_reference("+ a $\\" + k29 + "Q $\n", rec), check_key_too_long);
+    // A key far beyond the store must still be counted, not written past it.
+    EXPECT_EQ(parse_reference("+ a \\.{" + std::string(80, 'x') + "}\n", rec), check_key_too_long);
+}
+
+TEST(Text, DropsQuotedBlanksOfAlphaAndTheNewline)
+{
+    EXPECT_EQ(text_of(parsed("+ \"a  b c\"d \\.{k} tail  end\n")), "\"abc\"d \\.{k} tail  end");
+    EXPECT_EQ(key_of(parsed("+ \"a  b c\"d \\.{k} tail\n")), "k");
+    EXPECT_EQ(text_of(parsed("+  \\.{k}\n")), " \\.{k}");
+    EXPECT_EQ(text_of(parsed("+ a \\.{k} no newline")), "a \\.{k} no newline");
+    // A quote may reopen; blanks between pairs of quotes are unquoted.
+    EXPECT_EQ(text_of(parsed("+ \"x y\"\"z w\" \\.{k}\n")), "\"xy\"\"zw\" \\.{k}");
+}
+
+TEST(Checks, FirstFailingCheckWins)
+{
+    struct row {
+        std::string_view line;
+        sift_check check;
+    };
+    const std::vector<row> rows = {
+        {"+", check_blank_after_plus},
+        {"+\n", check_blank_after_plus},
+        {"+x a \\.{k}\n", check_blank_after_plus},
+        {"+ abc\n", check_blank_after_alpha},
+        {"+ \"a b \\.{k}\n", check_blank_after_alpha},
+        {"+ a ", check_backslash},
+        {"+ a x{k}\n", check_backslash},
+        {"+ a \\", check_control_code},
+        {"+ a \\\n", check_left_brace},
+        {"+ a \\.k}\n", check_left_brace},
+        {"+ a \\.{k\n", check_right_brace},
+        {"+ a $", check_custom_backslash},
+        {"+ a $x $\n", check_custom_backslash},
+        {"+ a $\\name\n", check_custom_space},
+        {"+ a $\\name ", check_custom_dollar},
+        {"+ a $\\name x\n", check_custom_dollar},
+        // The form's own checks come before the key length.
+        {"+ a \\.{xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx\n", check_right_brace},
+    };
+    for (const row& r : rows) {
+        ref_entry rec{};
+        EXPECT_EQ(parse_reference(r.line, rec), r.check) << r.line;
+    }
+}
+
+TEST(Checks, MessagesAndStatuses)
+{
+    EXPECT_STREQ(check_message(check_missing_bang), "missing '!'");
+    EXPECT_EQ(check_status(check_missing_bang), 255);
+    EXPECT_EQ(check_status(check_too_many_lines), 245);
+    EXPECT_EQ(check_status(check_custom_backslash), 245);
+    EXPECT_STREQ(check_message(check_custom_backslash), "missing custom backlash");
+    EXPECT_EQ(check_status(check_custom_dollar), 243);
+}
+
+TEST(Order, UnsignedBytesAndShorterPrefixFirst)
+{
+    EXPECT_LT(compare_keys(with_key(""), with_key("a")), 0);
+    EXPECT_LT(compare_keys(with_key("ab"), with_key("abc")), 0);
+    EXPECT_LT(compare_keys(with_key("z"), with_key("\x80")), 0);
+    EXPECT_LT(compare_keys(with_key("_"), with_key("a")), 0);
+    EXPECT_EQ(compare_keys(with_key("same"), with_key("same")), 0);
+    EXPECT_GT(compare_keys(with_key("b"), with_key("abc")), 0);
+    // Keys alike in their first eight bytes, and keys holding NULs.
+    EXPECT_LT(compare_keys(with_key("abcdefgh"), with_key("abcdefgh\x01")), 0);
+    EXPECT_GT(compare_keys(with_key("abcdefghz"), with_key("abcdefghy_")), 0);
+    EXPECT_LT(compare_keys(with_key("ab"), with_key(std::string_view("ab\0", 3))), 0);
+    EXPECT_LT(compare_keys(with_key(std::string_view("ab\0", 3)), with_key("ab\x01")), 0);
+}
+
+namespace
+{
+
+// Inserts records with these keys one by one and gives back `order`.
+std::vector<std::uint16_t> insertion_order(const std::vector<std::string>& keys)
+{
+    ref_entry store[16];
+    std::uint64_t order[16];
+    std::vector<std::uint16_t> records;
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+        store[i] = with_key(keys[i]);
+        insert_in_order(order, i, store, static_cast<std::uint16_t>(i));
+    }
+    for (std::size_t i = 0; i < keys.size(); ++i)
+        records.push_back(order_record(order[i]));
+    return records;
+}
+
+} // namespace
+
+TEST(Order, InsertionKeepsInputOrderForEqualKeys)
+{
+    EXPECT_EQ(insertion_order({"m", "b", "m", "", "z", "b", "m", "\xff", "a"}),
+              (std::vector<std::uint16_t>{3, 8, 1, 5, 0, 2, 6, 4, 7}));
+    // Keys that differ only after their sixth or eighth byte.
+    EXPECT_EQ(insertion_order({"abcdefghz", "abcdefgh", "abcdefghz", "b", "abcdefgha", "abcdefgh",
+                               "abcdefghzz", "abcdefg"}),
+              (std::vector<std::uint16_t>{7, 1, 5, 4, 0, 2, 6, 3}));
+    EXPECT_EQ(insertion_order({"abcdefz", "abcdef", "abcdefa", "abcdeg", "abcdef", "abcdee"}),
+              (std::vector<std::uint16_t>{5, 1, 4, 2, 0, 3}));
+}
+
+// Keys from a tiny alphabet share long prefixes and often repeat, so the
+// shortcut through the packed key bytes is tried against a plain stable
+// sort in every situation.
+TEST(Order, MatchesStableSortOnCrowdedKeys)
+{
+    static ref_entry store[group_max];
+    static std::uint64_t order[group_max];
+    std::uint32_t seed = 12345;
+    for (int round = 0; round < 20; ++round) {
+        std::vector<std::uint16_t> expected;
+        for (std::size_t i = 0; i < group_max; ++i) {
+            std::string key;
+            seed = seed * 1103515245u + 12345u;
+            std::size_t len = (seed >> 16) % 12;
+            for (std::size_t k = 0; k < len; ++k) {
+                seed = seed * 1103515245u + 12345u;
+                key += "ab\x80"[(seed >> 16) % 3];
+            }
+            store[i] = with_key(key);
+            insert_in_order(order, i, store, static_cast<std::uint16_t>(i));
+            expected.push_back(static_cast<std::uint16_t>(i));
+        }
+        std::stable_sort(expected.begin(), expected.end(), [](std::uint16_t a, std::uint16_t b) {
+            return compare_keys(store[a], store[b]) < 0;
+        });
+        std::vector<std::uint16_t> got;
+        for (std::size_t i = 0; i < group_max; ++i)
+            got.push_back(order_record(order[i]));
+        ASSERT_EQ(got, expected) << "round " << round;
+    }
+}
