@@ -1,0 +1,265 @@
+// Putting the entry ring in collation order, folding entries with the same
+// key into one, and writing the master index.
+#include "unidex.h"
+
+#include <array>
+#include <cstring>
+
+entry end_marker = {"  {\x80}", nullptr, nullptr};
+
+namespace
+{
+
+// The closing brace comes first so that a key sorts before every longer key
+// that begins with the same text; digits come last.
+constexpr char collation_order[] =
+    "} \x01\x02\x03\x04\x05\x06\x07\x08\x09\x0a\x0b\x0c\x0d\x0e\x0f"
+    "\x10\x11\x12\x13\x14\x15\x16\x17\x18\x19\x1a\x1b\x1c\x1d\x1e\x1f"
+    "!\"#$%&'()*+,-./:;<=>?@[\\]^`{|~_"
+    "abcdefghijklmnopqrstuvwxyz0123456789";
+static_assert(sizeof collation_order - 1 == 100);
+
+// Byte 0x80 outranks every character of collation_order; only the end
+// marker is meant to hold it.
+constexpr unsigned char end_value = 101;
+
+constexpr std::array<unsigned char, 256> make_collation()
+{
+    std::array<unsigned char, 256> table{};
+    for (std::size_t k = 0; k < sizeof collation_order - 1; ++k)
+        table[static_cast<unsigned char>(collation_order[k])] = static_cast<unsigned char>(k + 1);
+    table[0x80] = end_value;
+    for (int c = 'A'; c <= 'Z'; ++c)
+        table[static_cast<std::size_t>(c)] = table[static_cast<std::size_t>(c - 'A' + 'a')];
+    return table;
+}
+
+constexpr std::array<unsigned char, 256> collation = make_collation();
+static_assert(collation['}'] == 1 && collation[' '] == 2 && collation[0x1f] == 33);
+static_assert(collation['_'] == 64 && collation['a'] == 65 && collation['Z'] == 90);
+static_assert(collation['9'] == 100 && collation[0x7f] == 0 && collation[0xff] == 0);
+
+int value_of(const unsigned char* p)
+{
+    return collation[*p];
+}
+
+// Writes s with a backslash before every "_".
+void write_escaped(std::FILE* out, const char* s)
+{
+    for (;;) {
+        std::size_t n = std::strcspn(s, "_");
+        std::fwrite(s, 1, n, out);
+        if (s[n] == '\0')
+            return;
+        std::fputs("\\_", out);
+        s += n + 1;
+    }
+}
+
+// A math key: its text up to the first "}", with "_" turned into "x".
+void write_math(std::FILE* out, const char* text)
+{
+    std::fputs("$\\", out);
+    for (; *text != '\0' && *text != '}'; ++text)
+        std::putc(*text == '_' ? 'x' : *text, out);
+    std::putc('$', out);
+}
+
+bool is_escaped_code(char c)
+{
+    return c == '&' || c == '.' || c == '9' || c == '\\' || c == '|';
+}
+
+void write_head(std::FILE* out, std::FILE* messages, const char* key)
+{
+    const char* brace = key + 2;
+    if (key[0] == ' ' && key[1] == ' ') {
+        write_escaped(out, brace);
+    } else if (key[0] == '\\' && is_escaped_code(key[1])) {
+        std::putc('\\', out);
+        std::putc(key[1], out);
+        write_escaped(out, brace);
+    } else if (key[0] == '\\' && key[1] == '$') {
+        write_math(out, brace + 1);
+    } else {
+        std::fprintf(messages, "unidex: `%s' has unknown format!\n", key);
+        write_escaped(out, brace);
+    }
+}
+
+ref* reverse_refs(ref* r)
+{
+    ref* reversed = nullptr;
+    while (r != nullptr) {
+        ref* next = r->next;
+        r->next = reversed;
+        reversed = r;
+        r = next;
+    }
+    return reversed;
+}
+
+// The sort and the output walk chains of records scattered over the pools;
+// asking early for the next record's key and references, and for the record
+// after it, lets those loads overlap with the work on the current one.
+void look_ahead(const entry* e)
+{
+    const entry* n = e->next;
+    if (n != nullptr) {
+        __builtin_prefetch(n->key);
+        __builtin_prefetch(n->refs);
+        __builtin_prefetch(n->next);
+    }
+}
+
+// Scans a run from `cur`, folding equal neighbours into it, and returns its
+// last entry. The scan ends at entry_list at the latest, since every entry
+// sorts after it.
+entry* scan_run(entry* cur)
+{
+    entry* nxt = cur->next;
+    for (;;) {
+        look_ahead(nxt);
+        int order = compare_entries(cur, nxt);
+        if (order < 0) {
+            cur = nxt;
+            nxt = cur->next;
+        } else if (order == 0) {
+            join_refs(cur, nxt);
+            cur->next = nxt->next;
+            nxt = cur->next;
+        } else {
+            return cur;
+        }
+    }
+}
+
+} // namespace
+
+// The list head and the end marker are told apart by identity, not by their
+// keys: a key whose text begins with a byte outside collation_order would
+// otherwise tie with one of them, or sort beyond it.
+int compare_entries(const entry* a, const entry* b)
+{
+    if (a == b)
+        return 0;
+    if (a == &end_marker || b == &entry_list)
+        return 1;
+    if (b == &end_marker || a == &entry_list)
+        return -1;
+
+    const unsigned char* p = reinterpret_cast<const unsigned char*>(a->key) + 3;
+    const unsigned char* q = reinterpret_cast<const unsigned char*>(b->key) + 3;
+    int first_byte_difference = 0;
+    for (;; ++p, ++q) {
+        // Equal bytes have equal values; only a difference needs the table.
+        if (*p == *q) {
+            if (*p == '\0')
+                break;
+            continue;
+        }
+        // Keys from the reader never end apart when their values agree: both
+        // end at the brace that balances, and the braces' values belong to
+        // them alone. Keys made otherwise still get an order, shorter first.
+        if (*q == '\0')
+            return value_of(p) != 0 ? value_of(p) : 1;
+        if (*p == '\0')
+            return value_of(q) != 0 ? -value_of(q) : -1;
+        int difference = value_of(p) - value_of(q);
+        if (difference != 0)
+            return difference;
+        if (first_byte_difference == 0)
+            first_byte_difference = *p - *q;
+    }
+    if (first_byte_difference != 0)
+        return first_byte_difference;
+    for (int i = 0; i < 2; ++i) {
+        int difference = static_cast<signed char>(a->key[i]) - static_cast<signed char>(b->key[i]);
+        if (difference != 0)
+            return difference;
+    }
+    return 0;
+}
+
+void join_refs(entry* keeper, entry* other)
+{
+    ref* oldest = other->refs;
+    while (oldest->next != nullptr)
+        oldest = oldest->next;
+    oldest->next = keeper->refs;
+    keeper->refs = other->refs;
+}
+
+// A natural merge sort: each pass merges neighbouring pairs of ascending
+// runs, until one pass finds the whole ring a single run. Both runs of a
+// pair are closed by end_marker, so the merge loop needs no end test.
+void sort_entries()
+{
+    for (;;) {
+        entry* tail = &entry_list;
+        entry* p = entry_list.next;
+        if (p == &entry_list)
+            return;
+        for (;;) {
+            entry* first_last = scan_run(p);
+            entry* q = first_last->next;
+            if (q == &entry_list)
+                break;
+            first_last->next = &end_marker;
+            entry* second_last = scan_run(q);
+            entry* rest = second_last->next;
+            second_last->next = &end_marker;
+
+            for (;;) {
+                int order = compare_entries(p, q);
+                if (order > 0) {
+                    tail->next = q;
+                    tail = q;
+                    q = q->next;
+                    look_ahead(q);
+                } else if (order < 0) {
+                    tail->next = p;
+                    tail = p;
+                    p = p->next;
+                    look_ahead(p);
+                } else if (p == &end_marker) {
+                    break;
+                } else {
+                    join_refs(p, q);
+                    q = q->next;
+                }
+            }
+            tail->next = rest;
+            if (rest == &entry_list)
+                break;
+            p = rest;
+        }
+        if (tail == &entry_list)
+            return;
+    }
+}
+
+void write_index(std::FILE* out, std::FILE* messages)
+{
+    std::fputs("\\input unidexmac\n", out);
+    for (entry* e = entry_list.next; e != &entry_list; e = e->next) {
+        look_ahead(e);
+        std::fputs("\\I", out);
+        write_head(out, messages, e->key);
+        e->refs = reverse_refs(e->refs);
+        for (const ref* r = e->refs; r != nullptr; r = r->next) {
+            if (r->title != nullptr) {
+                // "\unskip, {\sc %s}~" without the cost of a format per ref.
+                std::fputs("\\unskip, {\\sc ", out);
+                std::fputs(r->title, out);
+                std::fputs("}~", out);
+            }
+            std::fputs(r->text, out);
+            if (r->next != nullptr)
+                std::putc('\n', out);
+        }
+        std::fputs(".\n", out);
+    }
+    std::fputs("\\fin\n", out);
+}

@@ -1,0 +1,232 @@
+// Unit tests of the collation and the merge sort on rings built by hand.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "unidex.h"
+
+namespace
+{
+
+entry* ring_tail;
+int ref_count;
+
+void new_ring()
+{
+    start_run(stderr);
+    ring_tail = &entry_list;
+    ref_count = 0;
+}
+
+// Appends an entry with one ref whose text numbers it in reading order.
+entry* append(const std::string& key)
+{
+    ref* r = &new_node()->as_ref;
+    r->title = save_string("");
+    r->text = save_string(std::to_string(ref_count++).c_str());
+    entry* e = &new_node()->as_entry;
+    e->key = save_string(key.c_str());
+    e->refs = r;
+    ring_tail->next = e;
+    ring_tail = e;
+    ring_tail->next = &entry_list;
+    return e;
+}
+
+entry* make(const std::string& key)
+{
+    entry* e = &new_node()->as_entry;
+    e->key = save_string(key.c_str());
+    return e;
+}
+
+int sign(int v)
+{
+    return (v > 0) - (v < 0);
+}
+
+int order(const std::string& a, const std::string& b)
+{
+    return sign(compare_entries(make(a), make(b)));
+}
+
+std::vector<int> ref_numbers(const entry* e)
+{
+    std::vector<int> numbers;
+    for (const ref* r = e->refs; r != nullptr; r = r->next)
+        numbers.push_back(std::atoi(r->text));
+    std::reverse(numbers.begin(), numbers.end()); // the list is newest first
+    return numbers;
+}
+
+// Sorts the ring built from `keys` and checks everything the sort promises:
+// ascending order, every distinct key exactly once, and each key's refs in
+// reading order.
+void sort_and_check(const std::vector<std::string>& keys)
+{
+    new_ring();
+    std::map<std::string, std::vector<int>> expected;
+    for (const std::string& key : keys) {
+        expected[key].push_back(ref_count);
+        append(key);
+    }
+    sort_entries();
+
+    std::size_t count = 0;
+    const entry* previous = nullptr;
+    for (const entry* e = entry_list.next; e != &entry_list; e = e->next) {
+        ASSERT_LT(count, keys.size()) << "the ring does not come back to its head";
+        ++count;
+        if (previous != nullptr) {
+            EXPECT_LT(compare_entries(previous, e), 0) << previous->key << " / " << e->key;
+        }
+        auto found = expected.find(e->key);
+        ASSERT_NE(found, expected.end()) << "unexpected or repeated key " << e->key;
+        EXPECT_EQ(ref_numbers(e), found->second) << e->key;
+        expected.erase(found);
+        previous = e;
+    }
+    EXPECT_TRUE(expected.empty()) << expected.size() << " keys lost";
+}
+
+} // namespace
+
+TEST(CompareEntries, OrderOfTheCollationTable)
+{
+    new_ring();
+    EXPECT_EQ(order("  {ab}", "  {abc}"), -1); // "}" is lowest
+    EXPECT_EQ(order("  {a b}", "  {a!b}"), -1);
+    EXPECT_EQ(order("  {a\x01}", "  {a!}"), -1); // control bytes before punctuation
+    EXPECT_EQ(order("  {a/}", "  {a:}"), -1);
+    EXPECT_EQ(order("  {a@}", "  {a[}"), -1);
+    EXPECT_EQ(order("  {a`}", "  {a{}}"), -1);
+    EXPECT_EQ(order("  {a~}", "  {a_}"), -1); // "_" after the punctuation...
+    EXPECT_EQ(order("  {a_}", "  {aa}"), -1); // ...and before the letters
+    EXPECT_EQ(order("  {z}", "  {0}"), -1);   // digits last
+    EXPECT_EQ(order("  {8}", "  {9}"), -1);
+    EXPECT_EQ(order("  {Zeta}", "  {alpha}"), 1); // case folded first
+}
+
+TEST(CompareEntries, TiesAreBrokenByBytesThenTypeCode)
+{
+    new_ring();
+    EXPECT_EQ(order("  {ABC}", "  {abc}"), -1);
+    EXPECT_EQ(order("  {abC}", "  {aBc}"), 1); // the first differing byte decides
+    EXPECT_EQ(order("  {abc}", "  {abc}"), 0);
+    EXPECT_EQ(order("\\${x}", "  {x}"), 1);
+    EXPECT_EQ(order("\\&{x}", "\\.{x}"), -1);
+    // Type-code characters compare as signed bytes.
+    EXPECT_EQ(order("\xe9 {x}", "  {x}"), -1);
+}
+
+TEST(CompareEntries, SentinelsBoundEveryKey)
+{
+    new_ring();
+    for (const char* key : {"  {}", "  {}}", "  {\x01}", "  {9999}", "  {\x7f}", "  {\x80}",
+                            "  {\x80\x80}", "  {\xff}", "\xff\xff{\x80}"}) {
+        entry* e = make(key);
+        EXPECT_GT(compare_entries(e, &entry_list), 0) << key;
+        EXPECT_LT(compare_entries(&entry_list, e), 0) << key;
+        EXPECT_LT(compare_entries(e, &end_marker), 0) << key;
+        EXPECT_GT(compare_entries(&end_marker, e), 0) << key;
+    }
+    EXPECT_EQ(compare_entries(&end_marker, &end_marker), 0);
+    EXPECT_EQ(compare_entries(&entry_list, &entry_list), 0);
+    // Same bytes as the end marker's key, yet an entry of its own.
+    EXPECT_NE(compare_entries(make(end_marker.key), &end_marker), 0);
+}
+
+TEST(CompareEntries, KeysOutsideTheOrderAreTotallyOrdered)
+{
+    new_ring();
+    const std::vector<std::string> keys = {"  {\x7f}",     "  {\x81}", "  {\xff}", "  {\x80}",
+                                           "  {\x7f\x7f}", "  {}",     "  {a}",    " \xff{\x7f}"};
+    for (const std::string& a : keys) {
+        for (const std::string& b : keys) {
+            EXPECT_EQ(order(a, b), -order(b, a)) << a << " / " << b;
+            EXPECT_EQ(order(a, b) == 0, a == b) << a << " / " << b;
+        }
+    }
+}
+
+TEST(JoinRefs, KeeperReferencesComeFirstInReadingOrder)
+{
+    new_ring();
+    entry* keeper = append("  {k}");
+    entry* other = append("  {k}");
+    ref* newer = &new_node()->as_ref;
+    newer->text = save_string("9");
+    newer->next = other->refs;
+    other->refs = newer;
+    join_refs(keeper, other);
+    EXPECT_EQ(ref_numbers(keeper), (std::vector<int>{0, 1, 9}));
+}
+
+TEST(SortEntries, SmallRings)
+{
+    sort_and_check({});
+    sort_and_check({"  {only}"});
+    sort_and_check({"  {a}", "  {a}"});
+    sort_and_check({"  {b}", "  {a}"});
+}
+
+TEST(SortEntries, SortedReversedAndAllEqual)
+{
+    std::vector<std::string> keys;
+    for (int i = 0; i < 500; ++i) {
+        char key[16];
+        std::snprintf(key, sizeof key, "  {k%04d}", i);
+        keys.push_back(key);
+    }
+    sort_and_check(keys);
+    std::reverse(keys.begin(), keys.end());
+    sort_and_check(keys);
+    sort_and_check(std::vector<std::string>(1000, "  {same}"));
+}
+
+TEST(SortEntries, AlternatingKeys)
+{
+    std::vector<std::string> keys;
+    for (int i = 0; i < 701; ++i)
+        keys.push_back(i % 2 == 0 ? "  {b}" : "  {a}");
+    sort_and_check(keys);
+    keys.clear();
+    for (int i = 0; i < 300; ++i)
+        keys.push_back(i % 2 == 0 ? "  {k" + std::to_string(i) + "}" : "  {a}");
+    sort_and_check(keys);
+}
+
+TEST(SortEntries, ManyEqualKeysAcrossFiles)
+{
+    // Twenty "files", each a shuffled mix of a few hundred shared keys, so
+    // that equal keys meet in every pass and in both kinds of merge.
+    std::mt19937 random(12345);
+    std::vector<std::string> keys;
+    for (int file = 0; file < 20; ++file) {
+        std::vector<std::string> one_file;
+        for (int i = 0; i < 250; ++i)
+            one_file.push_back("  {key" + std::to_string(random() % 300) + "}");
+        std::sort(one_file.begin(), one_file.end());
+        if (file % 3 == 0)
+            std::shuffle(one_file.begin(), one_file.end(), random);
+        keys.insert(keys.end(), one_file.begin(), one_file.end());
+    }
+    sort_and_check(keys);
+}
+
+TEST(SortEntries, KeysOutsideTheOrderStayWhole)
+{
+    std::mt19937 random(7);
+    const std::vector<std::string> pool = {"  {\x7f}",  "  {\x80}", "  {\xff}",  "  {\x80\x80}",
+                                           "\\${\x81}", "  {a}",    "  {\x7f}}", "  {}"};
+    std::vector<std::string> keys;
+    for (int i = 0; i < 400; ++i)
+        keys.push_back(pool[random() % pool.size()]);
+    sort_and_check(keys);
+}
