@@ -33,7 +33,7 @@ void set_nonblocking(int fd)
 
 } // namespace
 
-run_result run_program(const std::string& program, const run_spec& spec)
+run_result run_program(const std::string& program, const run_options& options)
 {
     run_result result;
     int in_pipe[2], out_pipe[2], err_pipe[2];
@@ -49,14 +49,14 @@ run_result run_program(const std::string& program, const run_spec& spec)
     // since a wrapper cannot pass that on.
     std::vector<std::string> argv_strings;
     const char* wrapper = std::getenv("SUITE_RUN_WRAPPER");
-    if (wrapper != nullptr && *wrapper != '\0' && spec.argv0.empty()) {
+    if (wrapper != nullptr && *wrapper != '\0' && options.argv0.empty()) {
         std::istringstream words(wrapper);
         for (std::string word; words >> word;)
             argv_strings.push_back(word);
     }
     std::string executable = argv_strings.empty() ? program : argv_strings.front();
-    argv_strings.push_back(spec.argv0.empty() ? program : spec.argv0);
-    argv_strings.insert(argv_strings.end(), spec.args.begin(), spec.args.end());
+    argv_strings.push_back(options.argv0.empty() ? program : options.argv0);
+    argv_strings.insert(argv_strings.end(), options.args.begin(), options.args.end());
     std::vector<char*> argv;
     for (std::string& s : argv_strings)
         argv.push_back(s.data());
@@ -70,22 +70,22 @@ run_result run_program(const std::string& program, const run_spec& spec)
     if (pid == 0) {
         signal(SIGPIPE, SIG_DFL);
         dup2(in_pipe[0], 0);
-        if (spec.stdout_path.empty()) {
+        if (options.stdout_path.empty()) {
             dup2(out_pipe[1], 1);
         } else {
-            int fd = open(spec.stdout_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            int fd = open(options.stdout_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
             if (fd < 0)
-                child_fail(spec.stdout_path.c_str());
+                child_fail(options.stdout_path.c_str());
             dup2(fd, 1);
             close(fd);
         }
         dup2(err_pipe[1], 2);
         for (int fd : {in_pipe[0], in_pipe[1], out_pipe[0], out_pipe[1], err_pipe[0], err_pipe[1]})
             close(fd);
-        if (!spec.cwd.empty() && chdir(spec.cwd.c_str()) != 0)
-            child_fail(spec.cwd.c_str());
+        if (!options.cwd.empty() && chdir(options.cwd.c_str()) != 0)
+            child_fail(options.cwd.c_str());
         setenv("LC_ALL", "C", 1);
-        for (const std::string& entry : spec.env) {
+        for (const std::string& entry : options.env) {
             std::string::size_type eq = entry.find('=');
             setenv(entry.substr(0, eq).c_str(),
                    eq == std::string::npos ? "" : entry.substr(eq + 1).c_str(), 1);
@@ -106,7 +106,7 @@ run_result run_program(const std::string& program, const run_spec& spec)
 
     std::size_t written = 0;
     int in_fd = in_pipe[1];
-    if (spec.input.empty()) {
+    if (options.input.empty()) {
         close(in_fd);
         in_fd = -1;
     }
@@ -120,10 +120,11 @@ run_result run_program(const std::string& program, const run_spec& spec)
             break;
         }
         if (in_fd >= 0 && fds[0].revents != 0) {
-            ssize_t n = write(in_fd, spec.input.data() + written, spec.input.size() - written);
+            ssize_t n =
+                write(in_fd, options.input.data() + written, options.input.size() - written);
             if (n > 0)
                 written += static_cast<std::size_t>(n);
-            if ((n < 0 && errno != EAGAIN) || written == spec.input.size()) {
+            if ((n < 0 && errno != EAGAIN) || written == options.input.size()) {
                 close(in_fd);
                 in_fd = -1;
             }

@@ -14,7 +14,7 @@ struct run_result {
     int status = -1; // exit status, or 128 + signal number when killed
 };
 
-struct run_spec {
+struct run_options {
     std::vector<std::string> args;
     std::string input;
     std::string cwd;              // empty: the test's own working directory
@@ -23,7 +23,7 @@ struct run_spec {
     std::string argv0;            // empty: the program path
 };
 
-run_result run_program(const std::string& program, const run_spec& spec);
+run_result run_program(const std::string& program, const run_options& options);
 
 // A fresh temporary directory, removed with everything in it when the
 // test ends, also when an assertion fails.
