@@ -7,7 +7,7 @@ cd "$(dirname "$0")"
 run() {
     echo "\$ inkfence $*"
     "$inkfence" "$@" 2>&1
-    echo "(exit status $?)"
+    echo "[exit status $?]"
     echo
 }
 
@@ -18,7 +18,7 @@ run -l arrow.pbm
 # A red pixel in a 6 x 4 pixmap, read from standard input as 300 dpi.
 echo "\$ inkfence -r 300 < dot.ppm"
 "$inkfence" -r 300 <dot.ppm
-echo "(exit status $?)"
+echo "[exit status $?]"
 echo
 # Without ink the corners come out swapped: nothing to enclose.
 run blank.pbm

@@ -15,6 +15,6 @@ for input in refs.txt broken.txt; do
         echo "standard error:"
         cat "$err"
     fi
-    echo "exit status $status"
+    echo "[exit status $status]"
     echo
 done

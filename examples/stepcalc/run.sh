@@ -6,7 +6,7 @@ bin="$1/stepcalc/stepcalc"
 show() {
     echo "\$ stepcalc $*"
     "$bin" "$@" 2>&1
-    echo "(exit status $?)"
+    echo "[exit status $?]"
 }
 
 show $(cat magsteps.txt)

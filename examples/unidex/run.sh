@@ -7,7 +7,7 @@ bin="$1/unidex/unidex"
 show() {
     echo "\$ unidex $*"
     "$bin" "$@" 2>&1
-    echo "(exit status $?)"
+    echo "[exit status $?]"
 }
 
 show algebra.tex geometry.tex notes.tex

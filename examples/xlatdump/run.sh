@@ -22,7 +22,7 @@ show() {
     "$prog" "$@" 2>"$tmp/err"
     status=$?
     cat "$tmp/err"
-    echo "(exit status $status)"
+    echo "[exit status $status]"
     echo
 }
 
