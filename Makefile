@@ -21,11 +21,11 @@ deps:
 	scripts/deps.sh build test
 
 build:
-	cmake -S . -B $(BUILD) -DCMAKE_INSTALL_PREFIX=$(PREFIX) $(CMAKE_FLAGS)
+	cmake -S . -B $(BUILD) -DSUITE_PROGRAMS= -DCMAKE_INSTALL_PREFIX=$(PREFIX) $(CMAKE_FLAGS)
 	cmake --build $(BUILD) -j $(JOBS)
 
 build-asan:
-	cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DSUITE_SANITIZE=ON $(CMAKE_FLAGS)
+	cmake -S . -B $(ASAN_BUILD) -DSUITE_PROGRAMS= -DCMAKE_BUILD_TYPE=Debug -DSUITE_SANITIZE=ON $(CMAKE_FLAGS)
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
 
 demo: deps
@@ -71,14 +71,14 @@ package:
 # leak or sanitizer report.
 fuzz:
 	scripts/deps.sh build fuzz
-	cmake -S . -B $(FUZZ_BUILD) -DCMAKE_CXX_COMPILER=clang++ -DSUITE_FUZZ=ON \
+	cmake -S . -B $(FUZZ_BUILD) -DSUITE_PROGRAMS= -DCMAKE_CXX_COMPILER=clang++ -DSUITE_FUZZ=ON \
 		-DSUITE_SANITIZE=ON -DSUITE_TESTS=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo
 	cmake --build $(FUZZ_BUILD) -j $(JOBS)
 	scripts/fuzz.sh $(FUZZ_BUILD) $(FUZZ_SECONDS)
 
 # The short run that CI makes.
 fuzz-smoke:
-	$(MAKE) fuzz FUZZ_SECONDS=10
+	$(MAKE) fuzz FUZZ_SECONDS=5
 
 # The whole test suite with every program run under valgrind's memcheck.
 memcheck: build

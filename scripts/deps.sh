@@ -8,7 +8,7 @@ for group in "$@"; do
     case "$group" in
     build) packages="$packages g++ cmake make pkg-config libkpathsea-dev" ;;
     test) packages="$packages googletest libgtest-dev clang-format ghostscript fonts-urw-base35 mandoc dpkg-dev" ;;
-    fuzz) packages="$packages clang libclang-rt-14-dev afl++" ;;
+    fuzz) packages="$packages clang libclang-rt-14-dev" ;;
     bench) packages="$packages xxd imagemagick time valgrind" ;;
     package) packages="$packages dpkg-dev file" ;;
     *) echo "deps.sh: unknown group $group" >&2; exit 2 ;;
