@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstring>
+#include <utility>
 
 // Everything lives in fixed static storage: the filter allocates nothing
 // while it runs, and each group reuses the store of the one before.
@@ -148,38 +149,113 @@ constexpr std::array<char, 256> brace_map = make_key_map(true);
 constexpr std::array<char, 256> custom_map = make_key_map(false);
 static_assert(brace_map['Q'] == 'q' && brace_map['_'] == ' ' && custom_map['_'] == '_');
 
-// Every key byte is counted, but a key too long for the store keeps
-// overwriting its last slot: such a line is refused once the checks
-// before the length check have passed.
-std::size_t copy_key(ref_entry& rec, const char* from, const char* to,
-                     const std::array<char, 256>& map, bool drop_backslash)
+struct key_scan {
+    const char* stop; // the byte that ended the key, or null when the line ran out
+    std::size_t len;  // the key's length, every byte counted
+};
+
+// Copies key bytes from `from` up to the first `stop` byte or `to`, in one
+// pass that also finds the stop. Every key byte is counted, but a key too
+// long for the store keeps overwriting its last slot: such a line is
+// refused once the checks before the length check have passed. The first
+// eight key bytes are gathered into key_head on the way, while they are
+// still in registers.
+key_scan copy_key(ref_entry& rec, const char* from, const char* to, char stop,
+                  const std::array<char, 256>& map, bool drop_backslash)
 {
     std::size_t len = 0;
-    if (to - from < static_cast<std::ptrdiff_t>(key_size)) {
-        for (; from < to; ++from) {
-            unsigned char c = static_cast<unsigned char>(*from);
-            rec.key[len] = map[c];
-            len += !(drop_backslash && c == '\\');
-        }
-        return len;
-    }
+    std::uint64_t head = 0;
     for (; from < to; ++from) {
         unsigned char c = static_cast<unsigned char>(*from);
-        rec.key[len < key_size - 1 ? len : key_size - 1] = map[c];
-        len += !(drop_backslash && c == '\\');
+        if (c == static_cast<unsigned char>(stop)) {
+            rec.key_head = head;
+            return {from, len};
+        }
+        unsigned char mapped = static_cast<unsigned char>(map[c]);
+        rec.key[len < key_size - 1 ? len : key_size - 1] = static_cast<char>(mapped);
+        if (drop_backslash && c == '\\')
+            continue;
+        if (len < 8)
+            head |= std::uint64_t{mapped} << (56 - 8 * len);
+        ++len;
     }
-    return len;
+    return {nullptr, len};
 }
 
-// Assembled byte by byte: the key was just written a byte at a time, and
-// one wide load of it would stall waiting for those stores.
-std::uint64_t key_head(const ref_entry& rec)
+// Texts are short and of every length. A copy of a length not known in
+// advance compiled to a block move whose slow start took a fifth of the
+// parsing; overlapping fixed-size pieces read and write only the n bytes.
+void copy_bytes(char* to, const char* from, std::size_t n)
 {
-    std::uint64_t head = 0;
-    std::size_t len = rec.key_len < 8 ? rec.key_len : 8;
-    for (std::size_t i = 0; i < len; ++i)
-        head |= std::uint64_t{static_cast<unsigned char>(rec.key[i])} << (56 - 8 * i);
-    return head;
+    if (n >= 16) {
+        for (std::size_t i = 0; i + 16 < n; i += 16)
+            std::memcpy(to + i, from + i, 16);
+        std::memcpy(to + n - 16, from + n - 16, 16);
+    } else if (n >= 8) {
+        std::memcpy(to, from, 8);
+        std::memcpy(to + n - 8, from + n - 8, 8);
+    } else if (n >= 4) {
+        std::memcpy(to, from, 4);
+        std::memcpy(to + n - 4, from + n - 4, 4);
+    } else if (n > 0) {
+        to[0] = from[0];
+        to[n / 2] = from[n / 2];
+        to[n - 1] = from[n - 1];
+    }
+}
+
+// Stable insertion by the whole entry: the record index in the low bits
+// keeps equal heads in input order.
+void insertion_sort(std::uint64_t* order, std::size_t count)
+{
+    for (std::size_t i = 1; i < count; ++i) {
+        std::uint64_t moving = order[i];
+        std::size_t j = i;
+        for (; j > 0 && order[j - 1] > moving; --j)
+            order[j] = order[j - 1];
+        order[j] = moving;
+    }
+}
+
+// Least significant byte first over the six key bytes of each entry; each
+// pass is stable, so entries with equal heads stay in input order. A byte
+// that all entries share needs no pass.
+void radix_sort(std::uint64_t* order, std::size_t count)
+{
+    static std::uint64_t spare[group_max];
+    constexpr std::size_t head_bytes = 6;
+    std::uint64_t varying = 0;
+    for (std::size_t i = 1; i < count; ++i)
+        varying |= order[i] ^ order[0];
+    std::uint64_t* from = order;
+    std::uint64_t* to = spare;
+    for (std::size_t b = 0; b < head_bytes; ++b) {
+        const unsigned shift = static_cast<unsigned>(16 + 8 * b);
+        if (((varying >> shift) & 0xFF) == 0)
+            continue;
+        std::array<std::uint16_t, 256> slot{};
+        std::size_t low = 255;
+        std::size_t high = 0;
+        for (std::size_t i = 0; i < count; ++i) {
+            std::size_t byte = (from[i] >> shift) & 0xFF;
+            ++slot[byte];
+            low = byte < low ? byte : low;
+            high = byte > high ? byte : high;
+        }
+        // Keys are mostly letters: only the stretch of byte values in use
+        // needs its starting places.
+        std::uint16_t sum = 0;
+        for (std::size_t k = low; k <= high; ++k) {
+            std::uint16_t n = slot[k];
+            slot[k] = sum;
+            sum = static_cast<std::uint16_t>(sum + n);
+        }
+        for (std::size_t i = 0; i < count; ++i)
+            to[slot[(from[i] >> shift) & 0xFF]++] = from[i];
+        std::swap(from, to);
+    }
+    if (from != order)
+        std::memcpy(order, from, count * sizeof *order);
 }
 
 } // namespace
@@ -226,13 +302,12 @@ sift_check parse_reference(std::string_view line, ref_entry& rec)
         if (p + 1 >= n || line[p + 1] != '\\')
             return check_custom_backslash;
         p += 2;
-        const void* blank = std::memchr(data + p, ' ', n - p);
-        if (blank == nullptr)
+        key_scan name = copy_key(rec, data + p, data + n, ' ', custom_map, false);
+        if (name.stop == nullptr)
             return check_custom_space;
-        const char* name_end = static_cast<const char*>(blank);
-        key_len = copy_key(rec, data + p, name_end, custom_map, false);
-        if (name_end + 1 == data + n || name_end[1] != '$')
+        if (name.stop + 1 == data + n || name.stop[1] != '$')
             return check_custom_dollar;
+        key_len = name.len;
     } else {
         if (p >= n || line[p] != '\\')
             return check_backslash;
@@ -243,10 +318,10 @@ sift_check parse_reference(std::string_view line, ref_entry& rec)
         p += 3;
         // A backslash escapes nothing: it is dropped, and a "}" after it
         // still closes the key.
-        const void* brace = std::memchr(data + p, '}', n - p);
-        if (brace == nullptr)
+        key_scan text = copy_key(rec, data + p, data + n, '}', brace_map, true);
+        if (text.stop == nullptr)
             return check_right_brace;
-        key_len = copy_key(rec, data + p, static_cast<const char*>(brace), brace_map, true);
+        key_len = text.len;
     }
     if (key_len >= key_size)
         return check_key_too_long;
@@ -254,7 +329,6 @@ sift_check parse_reference(std::string_view line, ref_entry& rec)
         return check_entry_too_long;
     rec.key_len = static_cast<std::uint8_t>(key_len);
     rec.key[key_len] = '\0';
-    rec.key_head = key_head(rec);
 
     // Every blank before the separator lies inside quotes, and those are
     // dropped; the quotes themselves stay.
@@ -264,11 +338,11 @@ sift_check parse_reference(std::string_view line, ref_entry& rec)
         for (std::size_t i = 2; i < sep; ++i)
             if (line[i] != ' ')
                 rec.text[t++] = line[i];
-        std::memcpy(rec.text + t, data + sep, end - sep);
+        copy_bytes(rec.text + t, data + sep, end - sep);
         t += end - sep;
     } else {
         t = end - 2;
-        std::memcpy(rec.text, data + 2, t);
+        copy_bytes(rec.text, data + 2, t);
     }
     rec.text[t] = '\0';
     rec.text_len = static_cast<std::uint8_t>(t);
@@ -286,45 +360,31 @@ int compare_keys(const ref_entry& a, const ref_entry& b)
     return static_cast<int>(a.key_len) - static_cast<int>(b.key_len);
 }
 
-// The new record goes after the last record whose key is not greater:
-// the place that moving each greater record up one would give, found by
-// halving. The key bytes packed into each entry decide almost every step
-// without touching the records; the search is written so that the
-// compiler can avoid branches, which a random key would mispredict.
-void insert_in_order(std::uint64_t* order, std::size_t count, const ref_entry* store,
-                     std::uint16_t added)
+// The group is sorted once it is complete rather than line by line: the
+// order that comes out is the one that inserting each line after every
+// line with a key not greater would give, and a binary search and shift
+// per line cost several times a whole-group sort. The packed key bytes
+// decide almost every place; entries alike in them are settled by the
+// whole keys.
+void sort_group(std::uint64_t* order, std::size_t count, const ref_entry* store)
 {
-    constexpr std::uint64_t record_bits = 0xFFFF;
-    const ref_entry& rec = store[added];
-    const std::uint64_t head = rec.key_head & ~record_bits;
-    const std::uint64_t probe = head | record_bits;
-    std::size_t pos = 0;
-    if (count > 0) {
-        std::size_t len = count;
-        while (len > 1) {
-            std::size_t half = len / 2;
-            pos += static_cast<std::size_t>(order[pos + half] <= probe) * half;
-            len -= half;
-        }
-        pos += static_cast<std::size_t>(order[pos] <= probe);
+    constexpr std::size_t small_group = 32;
+    if (count <= small_group)
+        insertion_sort(order, count);
+    else
+        radix_sort(order, count);
+    for (std::size_t i = 1; i < count; ++i) {
+        if ((order[i] >> 16) != (order[i - 1] >> 16))
+            continue;
+        std::uint64_t moving = order[i];
+        const ref_entry& rec = store[order_record(moving)];
+        std::size_t j = i;
+        for (; j > 0 && (order[j - 1] >> 16) == (moving >> 16) &&
+               compare_keys(store[order_record(order[j - 1])], rec) > 0;
+             --j)
+            order[j] = order[j - 1];
+        order[j] = moving;
     }
-    if (pos > 0 && (order[pos - 1] & ~record_bits) == head) {
-        // Keys alike in their first six bytes: settle among them.
-        std::size_t lo = pos - 1;
-        while (lo > 0 && (order[lo - 1] & ~record_bits) == head)
-            --lo;
-        std::size_t hi = pos;
-        while (lo < hi) {
-            std::size_t mid = lo + (hi - lo) / 2;
-            if (compare_keys(store[order_record(order[mid])], rec) <= 0)
-                lo = mid + 1;
-            else
-                hi = mid;
-        }
-        pos = lo;
-    }
-    std::memmove(order + pos + 1, order + pos, (count - pos) * sizeof *order);
-    order[pos] = head | added;
 }
 
 int pagesift(std::FILE* in, std::FILE* out, std::FILE* err)
@@ -340,7 +400,7 @@ int pagesift(std::FILE* in, std::FILE* out, std::FILE* err)
     for (;;) {
         if (line[0] != '!')
             return fail(check_missing_bang, line, out, err);
-        std::string_view number = line.substr(1);
+        std::string_view number(line.data() + 1, line.size() - 1);
         if (number.size() > page_number_max)
             return fail(check_page_too_long, line, out, err);
         if (!number.empty() && number.back() == '\n')
@@ -358,9 +418,10 @@ int pagesift(std::FILE* in, std::FILE* out, std::FILE* err)
                 return fail(check, line, out, err);
             if (line_count == group_max)
                 return fail(check_too_many_lines, line, out, err);
-            insert_in_order(order, line_count, store, slot);
+            order[line_count] = order_entry(store[slot], slot);
             ++line_count;
         }
+        sort_group(order, line_count, store);
         write_group(out, line_count);
         if (!more) {
             flush_out(out);

@@ -59,15 +59,19 @@ int compare_keys(const ref_entry& a, const ref_entry& b);
 
 // An entry of `order` holds a record's index in the store in its low 16
 // bits, and above them the first six bytes of its key_head.
+inline std::uint64_t order_entry(const ref_entry& rec, std::uint16_t record)
+{
+    return (rec.key_head & ~std::uint64_t{0xFFFF}) | record;
+}
+
 inline std::uint16_t order_record(std::uint64_t entry)
 {
     return static_cast<std::uint16_t>(entry);
 }
 
-// Puts store[added] into the sorted `order` of `count` entries, after
-// every record with an equal key.
-void insert_in_order(std::uint64_t* order, std::size_t count, const ref_entry* store,
-                     std::uint16_t added);
+// Sorts the `count` entries of `order`, given in input order, by the keys of
+// their records; records with equal keys keep their input order.
+void sort_group(std::uint64_t* order, std::size_t count, const ref_entry* store);
 
 // Filters the stream `in` to `out`; a failed check writes its message to
 // `err`. Returns the exit status. The caller checks `out` afterwards.

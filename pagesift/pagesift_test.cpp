@@ -152,16 +152,17 @@ TEST(Order, UnsignedBytesAndShorterPrefixFirst)
 namespace
 {
 
-// Inserts records with these keys one by one and gives back `order`.
-std::vector<std::uint16_t> insertion_order(const std::vector<std::string>& keys)
+// Sorts a group of records with these keys and gives back `order`.
+std::vector<std::uint16_t> group_order(const std::vector<std::string>& keys)
 {
     ref_entry store[16];
     std::uint64_t order[16];
     std::vector<std::uint16_t> records;
     for (std::size_t i = 0; i < keys.size(); ++i) {
         store[i] = with_key(keys[i]);
-        insert_in_order(order, i, store, static_cast<std::uint16_t>(i));
+        order[i] = order_entry(store[i], static_cast<std::uint16_t>(i));
     }
+    sort_group(order, keys.size(), store);
     for (std::size_t i = 0; i < keys.size(); ++i)
         records.push_back(order_record(order[i]));
     return records;
@@ -169,46 +170,88 @@ std::vector<std::uint16_t> insertion_order(const std::vector<std::string>& keys)
 
 } // namespace
 
-TEST(Order, InsertionKeepsInputOrderForEqualKeys)
+TEST(Order, EqualKeysKeepInputOrder)
 {
-    EXPECT_EQ(insertion_order({"m", "b", "m", "", "z", "b", "m", "\xff", "a"}),
+    EXPECT_EQ(group_order({"m", "b", "m", "", "z", "b", "m", "\xff", "a"}),
               (std::vector<std::uint16_t>{3, 8, 1, 5, 0, 2, 6, 4, 7}));
     // Keys that differ only after their sixth or eighth byte.
-    EXPECT_EQ(insertion_order({"abcdefghz", "abcdefgh", "abcdefghz", "b", "abcdefgha", "abcdefgh",
-                               "abcdefghzz", "abcdefg"}),
+    EXPECT_EQ(group_order({"abcdefghz", "abcdefgh", "abcdefghz", "b", "abcdefgha", "abcdefgh",
+                           "abcdefghzz", "abcdefg"}),
               (std::vector<std::uint16_t>{7, 1, 5, 4, 0, 2, 6, 3}));
-    EXPECT_EQ(insertion_order({"abcdefz", "abcdef", "abcdefa", "abcdeg", "abcdef", "abcdee"}),
+    EXPECT_EQ(group_order({"abcdefz", "abcdef", "abcdefa", "abcdeg", "abcdef", "abcdee"}),
               (std::vector<std::uint16_t>{5, 1, 4, 2, 0, 3}));
 }
 
-// Keys from a tiny alphabet share long prefixes and often repeat, so the
-// shortcut through the packed key bytes is tried against a plain stable
-// sort in every situation.
-TEST(Order, MatchesStableSortOnCrowdedKeys)
+namespace
+{
+
+std::uint32_t next_random(std::uint32_t& seed)
+{
+    seed = seed * 1103515245u + 12345u;
+    return seed >> 16;
+}
+
+// Keys of up to `max_len` bytes drawn from `alphabet`.
+std::vector<std::string> random_keys(std::size_t count, std::string_view alphabet,
+                                     std::size_t max_len, std::uint32_t& seed)
+{
+    std::vector<std::string> keys;
+    for (std::size_t i = 0; i < count; ++i) {
+        std::string key;
+        std::size_t len = next_random(seed) % (max_len + 1);
+        for (std::size_t k = 0; k < len; ++k)
+            key += alphabet[next_random(seed) % alphabet.size()];
+        keys.push_back(key);
+    }
+    return keys;
+}
+
+// Sorts a group with these keys and compares the result with a plain
+// stable sort by compare_keys.
+void expect_stable_sort_order(const std::vector<std::string>& keys)
 {
     static ref_entry store[group_max];
     static std::uint64_t order[group_max];
-    std::uint32_t seed = 12345;
-    for (int round = 0; round < 20; ++round) {
-        std::vector<std::uint16_t> expected;
-        for (std::size_t i = 0; i < group_max; ++i) {
-            std::string key;
-            seed = seed * 1103515245u + 12345u;
-            std::size_t len = (seed >> 16) % 12;
-            for (std::size_t k = 0; k < len; ++k) {
-                seed = seed * 1103515245u + 12345u;
-                key += "ab\x80"[(seed >> 16) % 3];
-            }
-            store[i] = with_key(key);
-            insert_in_order(order, i, store, static_cast<std::uint16_t>(i));
-            expected.push_back(static_cast<std::uint16_t>(i));
-        }
-        std::stable_sort(expected.begin(), expected.end(), [](std::uint16_t a, std::uint16_t b) {
-            return compare_keys(store[a], store[b]) < 0;
-        });
-        std::vector<std::uint16_t> got;
-        for (std::size_t i = 0; i < group_max; ++i)
-            got.push_back(order_record(order[i]));
-        ASSERT_EQ(got, expected) << "round " << round;
+    std::vector<std::uint16_t> expected;
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+        store[i] = with_key(keys[i]);
+        order[i] = order_entry(store[i], static_cast<std::uint16_t>(i));
+        expected.push_back(static_cast<std::uint16_t>(i));
     }
+    sort_group(order, keys.size(), store);
+    std::stable_sort(expected.begin(), expected.end(), [](std::uint16_t a, std::uint16_t b) {
+        return compare_keys(store[a], store[b]) < 0;
+    });
+    std::vector<std::uint16_t> got;
+    for (std::size_t i = 0; i < keys.size(); ++i)
+        got.push_back(order_record(order[i]));
+    ASSERT_EQ(got, expected) << keys.size() << " keys";
+}
+
+} // namespace
+
+// Keys from a tiny alphabet share long prefixes and often repeat, so the
+// shortcut through the packed key bytes is tried in every situation; keys
+// over every byte value but the two that end or change a brace key give
+// each of the six packed bytes its own pass. Group sizes straddle the
+// change from insertion to the byte-wise sort.
+TEST(Order, MatchesStableSortOnCrowdedAndWideKeys)
+{
+    std::string wide;
+    for (int c = 0; c < 256; ++c)
+        if (c != '}' && c != '\\')
+            wide += static_cast<char>(c);
+    std::uint32_t seed = 12345;
+    for (std::size_t size : {0, 1, 2, 31, 32, 33, 150, 299, 300}) {
+        for (int round = 0; round < 4; ++round) {
+            expect_stable_sort_order(random_keys(size, "ab\x80", 11, seed));
+            expect_stable_sort_order(random_keys(size, wide, 29, seed));
+        }
+    }
+    // Every key alike in its first six bytes, or in all of them.
+    std::vector<std::string> alike = random_keys(300, "ab", 4, seed);
+    for (std::string& key : alike)
+        key = "prefix" + key;
+    expect_stable_sort_order(alike);
+    expect_stable_sort_order(std::vector<std::string>(300, "same"));
 }

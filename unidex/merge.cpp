@@ -44,26 +44,66 @@ int value_of(const unsigned char* p)
     return collation[*p];
 }
 
+// The output is gathered here and handed to the stream in large pieces: a
+// stdio call for every title, text and line break cost more than the rest
+// of the output put together. Everything passes through before any message
+// is printed, so the two streams keep the order they would have had.
+constexpr std::size_t out_buf_size = 1 << 16;
+char out_buf[out_buf_size];
+std::size_t out_len;
+std::FILE* out_stream;
+
+void flush_out()
+{
+    std::fwrite(out_buf, 1, out_len, out_stream);
+    out_len = 0;
+}
+
+void put_bytes(const char* bytes, std::size_t n)
+{
+    if (n > out_buf_size - out_len) {
+        flush_out();
+        if (n > out_buf_size) {
+            std::fwrite(bytes, 1, n, out_stream);
+            return;
+        }
+    }
+    std::memcpy(out_buf + out_len, bytes, n);
+    out_len += n;
+}
+
+void put_string(const char* s)
+{
+    put_bytes(s, std::strlen(s));
+}
+
+void put_char(char c)
+{
+    if (out_len == out_buf_size)
+        flush_out();
+    out_buf[out_len++] = c;
+}
+
 // Writes s with a backslash before every "_".
-void write_escaped(std::FILE* out, const char* s)
+void write_escaped(const char* s)
 {
     for (;;) {
         std::size_t n = std::strcspn(s, "_");
-        std::fwrite(s, 1, n, out);
+        put_bytes(s, n);
         if (s[n] == '\0')
             return;
-        std::fputs("\\_", out);
+        put_bytes("\\_", 2);
         s += n + 1;
     }
 }
 
 // A math key: its text up to the first "}", with "_" turned into "x".
-void write_math(std::FILE* out, const char* text)
+void write_math(const char* text)
 {
-    std::fputs("$\\", out);
+    put_bytes("$\\", 2);
     for (; *text != '\0' && *text != '}'; ++text)
-        std::putc(*text == '_' ? 'x' : *text, out);
-    std::putc('$', out);
+        put_char(*text == '_' ? 'x' : *text);
+    put_char('$');
 }
 
 bool is_escaped_code(char c)
@@ -71,76 +111,72 @@ bool is_escaped_code(char c)
     return c == '&' || c == '.' || c == '9' || c == '\\' || c == '|';
 }
 
-void write_head(std::FILE* out, std::FILE* messages, const char* key)
+void write_head(std::FILE* messages, const char* key)
 {
     const char* brace = key + 2;
     if (key[0] == ' ' && key[1] == ' ') {
-        write_escaped(out, brace);
+        write_escaped(brace);
     } else if (key[0] == '\\' && is_escaped_code(key[1])) {
-        std::putc('\\', out);
-        std::putc(key[1], out);
-        write_escaped(out, brace);
+        put_char('\\');
+        put_char(key[1]);
+        write_escaped(brace);
     } else if (key[0] == '\\' && key[1] == '$') {
-        write_math(out, brace + 1);
+        write_math(brace + 1);
     } else {
+        flush_out();
         std::fprintf(messages, "unidex: `%s' has unknown format!\n", key);
-        write_escaped(out, brace);
+        write_escaped(brace);
     }
 }
 
-ref* reverse_refs(ref* r)
+// The output reverses every entry's reference list, a chain of records
+// scattered over the whole node pool, so each step waits on memory. Lists
+// of the next few entries are reversed side by side, one record of each in
+// turn, so that their waits overlap; an entry is written once its own list
+// is done, and the texts were asked for on the way.
+struct reversal {
+    entry* e;
+    ref* rest;     // not yet reversed, newest first
+    ref* reversed; // done so far, oldest first
+};
+constexpr std::size_t reversal_window = 16;
+
+void reverse_one(reversal& r)
 {
-    ref* reversed = nullptr;
-    while (r != nullptr) {
-        ref* next = r->next;
-        r->next = reversed;
-        reversed = r;
-        r = next;
-    }
-    return reversed;
+    ref* step = r.rest;
+    if (step == nullptr)
+        return;
+    __builtin_prefetch(step->text);
+    r.rest = step->next;
+    step->next = r.reversed;
+    r.reversed = step;
 }
 
-// The sort and the output walk chains of records scattered over the pools;
-// asking early for the next record's key and references, and for the record
-// after it, lets those loads overlap with the work on the current one.
-void look_ahead(const entry* e)
+// One "\\I" line, or several when the references came from several lines.
+void write_entry(std::FILE* messages, const entry* e)
 {
-    const entry* n = e->next;
-    if (n != nullptr) {
-        __builtin_prefetch(n->key);
-        __builtin_prefetch(n->refs);
-        __builtin_prefetch(n->next);
-    }
-}
-
-// Scans a run from `cur`, folding equal neighbours into it, and returns its
-// last entry. The scan ends at entry_list at the latest, since every entry
-// sorts after it.
-entry* scan_run(entry* cur)
-{
-    entry* nxt = cur->next;
-    for (;;) {
-        look_ahead(nxt);
-        int order = compare_entries(cur, nxt);
-        if (order < 0) {
-            cur = nxt;
-            nxt = cur->next;
-        } else if (order == 0) {
-            join_refs(cur, nxt);
-            cur->next = nxt->next;
-            nxt = cur->next;
-        } else {
-            return cur;
+    put_bytes("\\I", 2);
+    write_head(messages, e->key);
+    for (const ref* r = e->refs; r != nullptr; r = r->next) {
+        if (r->title != nullptr) {
+            static constexpr char prefix[] = "\\unskip, {\\sc ";
+            put_bytes(prefix, sizeof prefix - 1);
+            put_string(r->title);
+            put_bytes("}~", 2);
         }
+        put_string(r->text);
+        if (r->next != nullptr)
+            put_char('\n');
     }
+    put_bytes(".\n", 2);
 }
 
-} // namespace
-
-// The list head and the end marker are told apart by identity, not by their
-// keys: a key whose text begins with a byte outside collation_order would
-// otherwise tie with one of them, or sort beyond it.
-int compare_entries(const entry* a, const entry* b)
+// compare_entries, inlined into the sort's loops: they make tens of
+// millions of comparisons. The list head and the end marker are told apart
+// by identity, not by their keys: a key whose text begins with a byte
+// outside collation_order would otherwise tie with one of them, or sort
+// beyond it.
+[[gnu::always_inline]] inline int order_of(const entry* a, const entry* b)
 {
     if (a == b)
         return 0;
@@ -182,6 +218,79 @@ int compare_entries(const entry* a, const entry* b)
     return 0;
 }
 
+// The sort and the output walk chains of records scattered over the pools;
+// asking early for the next record's key and references, and for the record
+// after it, lets those loads overlap with the work on the current one.
+void look_ahead(const entry* e)
+{
+    const entry* n = e->next;
+    if (n != nullptr) {
+        __builtin_prefetch(n->key);
+        __builtin_prefetch(n->refs);
+        __builtin_prefetch(n->next);
+    }
+}
+
+// Scans a run from `cur`, folding equal neighbours into it, and returns its
+// last entry. The scan ends at entry_list at the latest, since every entry
+// sorts after it.
+entry* scan_run(entry* cur)
+{
+    entry* nxt = cur->next;
+    for (;;) {
+        look_ahead(nxt);
+        int order = order_of(cur, nxt);
+        if (order < 0) {
+            cur = nxt;
+            nxt = cur->next;
+        } else if (order == 0) {
+            join_refs(cur, nxt);
+            cur->next = nxt->next;
+            nxt = cur->next;
+        } else {
+            return cur;
+        }
+    }
+}
+
+// Merges two runs closed by end_marker, `p` the earlier in the ring, into
+// one run closed by end_marker: returns its first entry and sets `last` to
+// its last. An entry of the earlier run keeps an equal one of the later.
+// entry_list heads the output while the sort has the ring apart.
+entry* merge_runs(entry* p, entry* q, entry*& last)
+{
+    entry* tail = &entry_list;
+    for (;;) {
+        int order = order_of(p, q);
+        if (order > 0) {
+            tail->next = q;
+            tail = q;
+            q = q->next;
+            look_ahead(q);
+        } else if (order < 0) {
+            tail->next = p;
+            tail = p;
+            p = p->next;
+            look_ahead(p);
+        } else if (p == &end_marker) {
+            break;
+        } else {
+            join_refs(p, q);
+            q = q->next;
+        }
+    }
+    tail->next = &end_marker;
+    last = tail;
+    return entry_list.next;
+}
+
+} // namespace
+
+int compare_entries(const entry* a, const entry* b)
+{
+    return order_of(a, b);
+}
+
 void join_refs(entry* keeper, entry* other)
 {
     ref* oldest = other->refs;
@@ -191,75 +300,82 @@ void join_refs(entry* keeper, entry* other)
     keeper->refs = other->refs;
 }
 
-// A natural merge sort: each pass merges neighbouring pairs of ascending
-// runs, until one pass finds the whole ring a single run. Both runs of a
-// pair are closed by end_marker, so the merge loop needs no end test.
+// A natural merge sort. The ring is scanned once into its ascending runs,
+// and runs are merged as in a binary counter: a new run is merged with the
+// pending run of the same rank, and the result carried on upward. Merging
+// pass by pass would walk the whole ring once per level, out of cache after
+// the first few; here the small merges happen while their entries are still
+// hot, and only the last few levels go out to memory. The result is the same
+// as pass by pass: every merge joins two neighbouring stretches of the ring,
+// the earlier stretch's entries keep their place as keepers, and the order
+// is total, so neither the order nor any reference list can differ.
 void sort_entries()
 {
-    for (;;) {
-        entry* tail = &entry_list;
-        entry* p = entry_list.next;
-        if (p == &entry_list)
-            return;
-        for (;;) {
-            entry* first_last = scan_run(p);
-            entry* q = first_last->next;
-            if (q == &entry_list)
-                break;
-            first_last->next = &end_marker;
-            entry* second_last = scan_run(q);
-            entry* rest = second_last->next;
-            second_last->next = &end_marker;
-
-            for (;;) {
-                int order = compare_entries(p, q);
-                if (order > 0) {
-                    tail->next = q;
-                    tail = q;
-                    q = q->next;
-                    look_ahead(q);
-                } else if (order < 0) {
-                    tail->next = p;
-                    tail = p;
-                    p = p->next;
-                    look_ahead(p);
-                } else if (p == &end_marker) {
-                    break;
-                } else {
-                    join_refs(p, q);
-                    q = q->next;
-                }
-            }
-            tail->next = rest;
-            if (rest == &entry_list)
-                break;
-            p = rest;
+    // pending[k] is a merge of 2^k runs, closed by end_marker, or null. A
+    // ring held in memory has fewer than 2^64 runs.
+    std::array<entry*, 64> pending{};
+    std::array<entry*, 64> pending_last{};
+    entry* p = entry_list.next;
+    while (p != &entry_list) {
+        entry* last = scan_run(p);
+        entry* rest = last->next;
+        last->next = &end_marker;
+        entry* run = p;
+        std::size_t rank = 0;
+        for (; pending[rank] != nullptr; ++rank) {
+            run = merge_runs(pending[rank], run, last);
+            pending[rank] = nullptr;
         }
-        if (tail == &entry_list)
-            return;
+        pending[rank] = run;
+        pending_last[rank] = last;
+        p = rest;
     }
+
+    // The higher a rank, the earlier its stretch of the ring.
+    entry* run = &entry_list;
+    entry* last = &entry_list;
+    for (std::size_t rank = 0; rank < pending.size(); ++rank) {
+        if (pending[rank] == nullptr)
+            continue;
+        if (run == &entry_list) {
+            run = pending[rank];
+            last = pending_last[rank];
+        } else {
+            run = merge_runs(pending[rank], run, last);
+        }
+    }
+    entry_list.next = run;
+    last->next = &entry_list;
 }
 
 void write_index(std::FILE* out, std::FILE* messages)
 {
-    std::fputs("\\input unidexmac\n", out);
-    for (entry* e = entry_list.next; e != &entry_list; e = e->next) {
-        look_ahead(e);
-        std::fputs("\\I", out);
-        write_head(out, messages, e->key);
-        e->refs = reverse_refs(e->refs);
-        for (const ref* r = e->refs; r != nullptr; r = r->next) {
-            if (r->title != nullptr) {
-                // "\unskip, {\sc %s}~" without the cost of a format per ref.
-                std::fputs("\\unskip, {\\sc ", out);
-                std::fputs(r->title, out);
-                std::fputs("}~", out);
-            }
-            std::fputs(r->text, out);
-            if (r->next != nullptr)
-                std::putc('\n', out);
+    out_stream = out;
+    out_len = 0;
+    static constexpr char first_line[] = "\\input unidexmac\n";
+    put_bytes(first_line, sizeof first_line - 1);
+    std::array<reversal, reversal_window> window{};
+    std::size_t first = 0;
+    std::size_t count = 0;
+    entry* coming = entry_list.next;
+    for (;;) {
+        while (count < window.size() && coming != &entry_list) {
+            __builtin_prefetch(coming->key);
+            window[(first + count) % window.size()] = {coming, coming->refs, nullptr};
+            coming = coming->next;
+            ++count;
         }
-        std::fputs(".\n", out);
+        if (count == 0)
+            break;
+        reversal& oldest = window[first];
+        while (oldest.rest != nullptr)
+            for (std::size_t i = 0; i < count; ++i)
+                reverse_one(window[(first + i) % window.size()]);
+        oldest.e->refs = oldest.reversed;
+        write_entry(messages, oldest.e);
+        first = (first + 1) % window.size();
+        --count;
     }
-    std::fputs("\\fin\n", out);
+    put_bytes("\\fin\n", 5);
+    flush_out();
 }

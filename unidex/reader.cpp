@@ -6,7 +6,6 @@
 
 #include <cstdlib>
 #include <cstring>
-#include <string>
 
 entry entry_list = {"  {", nullptr, &entry_list};
 
@@ -238,16 +237,23 @@ void read_document(const char* name)
                      name);
         return;
     }
-    std::string index_name(name, length - 3);
-    index_name += "idx";
-    std::FILE* index = std::fopen(index_name.c_str(), "r");
-    if (index == nullptr) {
-        std::fprintf(message_stream, "unidex: Couldn't open file %s for reading!\n",
-                     index_name.c_str());
-        return;
+    // An argument has no length limit, so its derived name cannot live in a
+    // fixed buffer.
+    char* index_name = static_cast<char*>(std::malloc(length + 1));
+    if (index_name == nullptr) {
+        std::fputs("unidex: Not enough room for strings!\n", message_stream);
+        std::exit(status_no_strings);
     }
-    read_index(index, index_name.c_str());
-    std::fclose(index);
+    std::memcpy(index_name, name, length - 3);
+    std::memcpy(index_name + length - 3, "idx", 4);
+    std::FILE* index = std::fopen(index_name, "r");
+    if (index == nullptr) {
+        std::fprintf(message_stream, "unidex: Couldn't open file %s for reading!\n", index_name);
+    } else {
+        read_index(index, index_name);
+        std::fclose(index);
+    }
+    std::free(index_name);
 }
 
 void close_ring()

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <random>
@@ -229,4 +230,78 @@ TEST(SortEntries, KeysOutsideTheOrderStayWhole)
     for (int i = 0; i < 400; ++i)
         keys.push_back(pool[random() % pool.size()]);
     sort_and_check(keys);
+}
+
+TEST(SortEntries, EveryNumberOfRuns)
+{
+    // Runs of three ascending keys that all end at the same key, so that
+    // equal keys meet in merges of every size, however the runs are paired.
+    for (int runs = 1; runs <= 40; ++runs) {
+        std::vector<std::string> keys;
+        for (int r = 0; r < runs; ++r) {
+            keys.push_back("  {k" + std::to_string(r % 3) + "}");
+            keys.push_back("  {k" + std::to_string(3 + r % 4) + "}");
+            keys.push_back("  {k9}");
+        }
+        sort_and_check(keys);
+    }
+}
+
+// The output reverses the reference lists of several entries side by side
+// and gathers the text before handing it on; entries with lists of every
+// length, far more of them than are reversed at once, and more output than
+// is gathered at once must come out as one entry after another would.
+TEST(WriteIndex, ManyEntriesWithListsOfEveryLength)
+{
+    new_ring();
+    std::string expected = "\\input unidexmac\n";
+    std::string long_text(90, 't');
+    for (int i = 0; i < 400; ++i) {
+        char key[16];
+        std::snprintf(key, sizeof key, "  {k%03d_}", i);
+        ref* newest = nullptr;
+        int length = 1 + (i * 7) % 23;
+        expected += "\\I{k" + std::string(key + 4, 3) + "\\_}";
+        for (int k = 0; k < length; ++k) {
+            ref* r = &new_node()->as_ref;
+            bool titled = k % 5 == 0;
+            r->title = titled ? save_string(("Vol " + std::to_string(k)).c_str()) : nullptr;
+            std::string text = std::to_string(i) + "." + std::to_string(k) + long_text;
+            r->text = save_string(text.c_str());
+            r->next = newest;
+            newest = r;
+            if (titled)
+                expected += "\\unskip, {\\sc Vol " + std::to_string(k) + "}~";
+            expected += text + (k + 1 < length ? "\n" : ".\n");
+        }
+        entry* e = &new_node()->as_entry;
+        e->key = save_string(key);
+        e->refs = newest;
+        ring_tail->next = e;
+        ring_tail = e;
+    }
+    entry* odd = &new_node()->as_entry;
+    odd->key = save_string("xy{odd}");
+    odd->refs = &new_node()->as_ref;
+    odd->refs->text = save_string("1");
+    ring_tail->next = odd;
+    odd->next = &entry_list;
+    expected += "\\I{odd}1.\n\\fin\n";
+    ASSERT_GT(expected.size(), std::size_t{1} << 17);
+
+    char* out_text = nullptr;
+    std::size_t out_size = 0;
+    char* message_text = nullptr;
+    std::size_t message_size = 0;
+    std::FILE* out = open_memstream(&out_text, &out_size);
+    std::FILE* messages = open_memstream(&message_text, &message_size);
+    ASSERT_NE(out, nullptr);
+    ASSERT_NE(messages, nullptr);
+    write_index(out, messages);
+    std::fclose(out);
+    std::fclose(messages);
+    EXPECT_EQ(std::string(out_text, out_size), expected);
+    EXPECT_EQ(std::string(message_text, message_size), "unidex: `xy{odd}' has unknown format!\n");
+    std::free(out_text);
+    std::free(message_text);
 }
