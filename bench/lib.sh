@@ -8,9 +8,13 @@ BENCH_TMP=${BENCH_TMP:-$(mktemp -d "${TMPDIR:-/tmp}/bench.XXXXXX")}
 trap 'rm -rf "$BENCH_TMP"' EXIT
 
 # bench_once CMD: prints "seconds peak_kilobytes" of one run of CMD (sh -c).
+# The shell's clock gives milliseconds (/usr/bin/time's own %e rounds to
+# hundredths, as long as a fast yardstick takes); /usr/bin/time inside it
+# gives the peak memory and costs both sides the same.
 bench_once() {
-    /usr/bin/time -f '%e %M' -o "$BENCH_TMP/.time" sh -c "$1" >/dev/null 2>&1 || true
-    tail -n 1 "$BENCH_TMP/.time"
+    local TIMEFORMAT=%3R seconds
+    seconds=$({ time /usr/bin/time -f %M -o "$BENCH_TMP/.time" sh -c "$1" >/dev/null 2>&1; } 2>&1) || true
+    echo "$seconds $(tail -n 1 "$BENCH_TMP/.time")"
 }
 
 bench_median() {

@@ -3,17 +3,6 @@
 # lines, beside cat of the same stream.
 source "$(dirname "$0")/lib.sh"
 
-# cat of this stream takes about ten milliseconds, the resolution of
-# /usr/bin/time's %e, which would make the ratio a matter of rounding. Each
-# run is timed with the shell's millisecond clock around the same sh -c; the
-# peak memory comes from a second run under /usr/bin/time.
-bench_once() {
-    local TIMEFORMAT=%3R seconds
-    seconds=$({ time sh -c "$1" >/dev/null 2>&1; } 2>&1)
-    /usr/bin/time -f '%M' -o "$BENCH_TMP/.time" sh -c "$1" >/dev/null 2>&1 || true
-    echo "$seconds $(tail -n 1 "$BENCH_TMP/.time")"
-}
-
 input=$BENCH_TMP/pagesift-refs.txt
 awk 'BEGIN {
     srand(7)
