@@ -4,6 +4,10 @@
 // period takes the next piece as more reference text.
 #include "unidex.h"
 
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
@@ -46,6 +50,35 @@ const char* saved_title;
 
 constexpr char title_marker[] = "\\def\\title{";
 constexpr std::size_t title_marker_length = sizeof title_marker - 1;
+
+// Heap pages are otherwise faulted in one at a time as the pools first write
+// to them, and on a virtual machine a fault costs microseconds: the faults
+// took a sixth of a large run. The pools take their pieces in order from
+// the top of the heap, so whenever the heap has grown past what was
+// populated, the new stretch is faulted in by one call. A piece from
+// anywhere else (another allocator, a reused block) changes nothing, and a
+// failed call only loses the gain.
+std::uintptr_t populated_end;
+
+void populate_heap(std::uintptr_t piece)
+{
+#ifdef MADV_POPULATE_WRITE
+    constexpr std::uintptr_t page = 4096;
+    // The heap grows by a hundred kilobytes or so at a time; a much longer
+    // stretch is not the pools' own.
+    constexpr std::uintptr_t most = std::uintptr_t{1} << 22;
+    std::uintptr_t top = reinterpret_cast<std::uintptr_t>(sbrk(0));
+    std::uintptr_t from = piece & ~(page - 1);
+    if (from < populated_end)
+        from = populated_end;
+    if (top <= from || top - from > most)
+        return;
+    madvise(reinterpret_cast<void*>(from), top - from, MADV_POPULATE_WRITE);
+    populated_end = top;
+#else
+    (void)piece;
+#endif
+}
 
 bool read_piece(std::FILE* in)
 {
@@ -164,6 +197,7 @@ const char* save_string(const char* s)
         }
         chunk->previous = current_chunk;
         current_chunk = chunk;
+        populate_heap(reinterpret_cast<std::uintptr_t>(chunk));
         chunk_free = chunk->bytes;
         chunk_end = chunk->bytes + chunk_size;
     }
@@ -183,6 +217,7 @@ node* new_node()
         }
         block->previous = current_block;
         current_block = block;
+        populate_heap(reinterpret_cast<std::uintptr_t>(block));
         block_free = block->records;
         block_end = block->records + block_records;
     }
