@@ -244,6 +244,24 @@ TEST(EntfiltStream, LongInputCrossesEveryBlockBoundary)
     expect_filtered(big_five, input, big_five_body);
 }
 
+// Runs of a megabyte with no newline and no complete reference: every
+// match fails and is given back, so the text streams through unchanged.
+TEST(EntfiltStream, RunsFarOverEveryBuffer)
+{
+    const std::string ampersands(1 << 20, '&');
+    const std::string digits = "&U-" + std::string(1 << 20, '0');
+    for (const program* p : all_programs) {
+        expect_filtered(*p, ampersands, ampersands);
+        expect_filtered(*p, digits, digits);
+    }
+    const std::string leads(1 << 20, '\xa4');
+    std::string pairs;
+    for (std::size_t i = 0; i < leads.size(); i += 2)
+        pairs += wide('\xa4', "164");
+    expect_filtered(big_five, leads, pairs);
+    expect_filtered(shift_jis, leads, leads);
+}
+
 TEST(EntfiltOutput, UnwritableOutputIsReported)
 {
     for (const program* p : all_programs) {

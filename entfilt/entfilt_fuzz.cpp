@@ -19,6 +19,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (std::size_t i = 0; i < length; ++i)
         text[i] = data[i + 1];
     std::FILE* in = fmemopen(text, length, "r");
+    // A fresh sink each time: entfilt_run closes its output when it checks it.
     std::FILE* out = std::fopen("/dev/null", "w");
     if (in == nullptr || out == nullptr)
         __builtin_trap();

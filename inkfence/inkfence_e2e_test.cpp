@@ -257,9 +257,33 @@ TEST(Raster, AbsurdWidths)
     EXPECT_EQ(r.err, "inkfence: ERROR -- not enough memory to read in one row of the picture\n");
     EXPECT_EQ(r.status, 1);
 
+    // Three bytes a pixel would wrap a 32-bit row length to 2.
+    r = inkfence({}, "P6\n1431655766 1\n255\n\xff\xff\xff\xff\xff\xff");
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "inkfence: ERROR -- not enough memory to read in one row of the picture\n");
+    EXPECT_EQ(r.status, 1);
+
     // Negative numbers wrap as unsigned dimensions.
     r = inkfence({}, "P4\n-1 1\nabc");
     EXPECT_EQ(r.out, box("4294967294 0 1 1", "4294967294.000000 0.000000 1.000000 1.000000"));
+    EXPECT_EQ(r.err, corrupt);
+    EXPECT_EQ(r.status, 0);
+}
+
+// A height near 2^32 costs nothing until rows arrive: the input ends after
+// two rows, and the box of those rows is measured from the far bottom edge.
+TEST(Raster, AbsurdHeights)
+{
+    run_result r = inkfence({}, "P4\n8 4294967295\n" + std::string("\x00\x10", 2));
+    EXPECT_EQ(r.out, box("3 4294967293 4 4294967294",
+                         "3.000000 4294967293.000000 4.000000 4294967294.000000"));
+    EXPECT_EQ(r.err, corrupt);
+    EXPECT_EQ(r.status, 0);
+
+    // The largest maxval still gives its low byte as the background.
+    r = inkfence({}, "P6\n2 4294967295\n4294967295\n" + std::string("\xff\xff\xff\xff\x00\xff", 6));
+    EXPECT_EQ(r.out, box("1 4294967294 2 4294967295",
+                         "1.000000 4294967294.000000 2.000000 4294967295.000000"));
     EXPECT_EQ(r.err, corrupt);
     EXPECT_EQ(r.status, 0);
 }

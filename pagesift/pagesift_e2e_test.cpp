@@ -202,6 +202,28 @@ TEST(Pagesift, FullGroupsAndTheLineTooMany)
                248);
 }
 
+// Lines thousands of times the buffer: only the first 99 bytes are read
+// and reported, whichever check fails, and nothing else of them is kept.
+TEST(Pagesift, LinesFarOverTheBuffer)
+{
+    const std::string huge(1 << 20, 'p');
+    std::string page = "!" + huge + "\n";
+    expect_run(page, "", "page number too long!\n" + page.substr(0, 99), 254);
+
+    const std::string group = "!1\n+ a \\.{k}\n";
+    const std::string written = "a \\.{k}\n\\donewithpage1\n";
+    expect_run(group + huge, written, "missing '!'!\n" + huge.substr(0, 99), 255);
+
+    std::string entry = "+ a \\.{k} " + huge + "\n";
+    expect_run(group + entry, "", "entry too long!\n" + entry.substr(0, 99), 246);
+
+    std::string open_key = "+ a \\.{" + huge;
+    expect_run(group + open_key, "", "missing right brace!\n" + open_key.substr(0, 99), 248);
+
+    std::string quoted = "+ \"" + huge;
+    expect_run(group + quoted, "", "missing blank after alpha!\n" + quoted.substr(0, 99), 252);
+}
+
 TEST(Pagesift, NulBytesAreData)
 {
     expect_run(bytes("!1\0\n+ a\0 \\.{\0}\n"), bytes("a\0 \\.{\0}\n\\donewithpage1\0\n"), "", 0);

@@ -303,6 +303,52 @@ TEST(Unidex, KeysBeginningOutsideTheCollationOrder)
     EXPECT_EQ(r.status, 0);
 }
 
+// A title line without "}" keeps what one piece of the line holds: its
+// newline only when the newline fits in the same piece.
+TEST(Unidex, TitleWithoutBraceAtTheEndOfAPiece)
+{
+    scratch_dir dir;
+    dir.write("full.tex", "\\def\\title{" + std::string(88, 'x') + "\n\\def\\title{No}\n");
+    dir.write("full.idx", "\\I  {a}, 1.\n");
+    dir.write("fits.tex", "\\def\\title{" + std::string(87, 'y') + "\n");
+    dir.write("fits.idx", "\\I  {b}, 2.\n");
+    dir.write("endless.tex", "\\def\\title{" + std::string(1 << 20, 'z'));
+    dir.write("endless.idx", "\\I  {c}, 3.\n");
+    run_result r = run(dir, {"full.tex", "fits.tex", "endless.tex"});
+    EXPECT_EQ(r.out, head + "\\I{a}\\unskip, {\\sc " + std::string(88, 'x') + "}~1.\n" +
+                         "\\I{b}\\unskip, {\\sc " + std::string(87, 'y') + "\n}~2.\n" +
+                         "\\I{c}\\unskip, {\\sc " + std::string(88, 'z') + "}~3.\n" + fin);
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.status, 0);
+}
+
+// Lines thousands of times the buffer arrive as thousands of pieces, each
+// handled on its own, without the run failing or holding the line whole.
+TEST(Unidex, LinesFarOverTheBuffer)
+{
+    scratch_dir dir;
+    // A long line before the title line does not hide it.
+    dir.write("a.tex", std::string(1 << 20, 'x') + "\n\\def\\title{T}\n");
+    // An entry whose text runs over 100000 characters: one reference text
+    // per piece, the first piece holding the head of the line.
+    const std::string text(100000, '7');
+    std::string refs = text.substr(0, 90);
+    for (std::size_t at = 90; at < text.size(); at += 99)
+        refs += "\n" + text.substr(at, 99);
+    // A line of 1000 whole pieces of junk: one message per piece, and the
+    // newline left over is an empty line.
+    dir.write("a.idx",
+              "\\I  {k}, " + text + ".\n" + std::string(99 * 1000, 'j') + "\n\\I  {m}, 2.\n");
+    run_result r = run(dir, {"a.tex"});
+    EXPECT_TRUE(r.out == head + "\\I{k}\\unskip, {\\sc T}~" + refs + ".\n" +
+                             "\\I{m}\\unskip, {\\sc T}~2.\n" + fin);
+    std::string messages;
+    for (int i = 0; i < 1000; ++i)
+        messages += "unidex: couldn't deal with `jjjjjjjjjj...' in file a.idx!\n";
+    EXPECT_TRUE(r.err == messages);
+    EXPECT_EQ(r.status, 0);
+}
+
 TEST(Unidex, ArgumentsTooShortToNameAnIndex)
 {
     scratch_dir dir;

@@ -192,6 +192,34 @@ TEST(Failures, OutputBeforeTheErrorIsKept)
     EXPECT_EQ(r.status, 1);
 }
 
+// Lengths near 2^31 are only counts to read against: the dump stops at the
+// end of the file instead of looping or allocating for them.
+TEST(Failures, AbsurdLengthsEndAtTheEndOfTheFile)
+{
+    search_dir s;
+    s.dir.write("ocp/table.ocp", words({9, 0, 0, 1, 0, 0, 0, 0x7fffffff, 0x41}));
+    run_result r = s.run({"table"});
+    std::string tail = "Table  0( 0): 7fffffff(2147483647)entries\n"
+                       "\n"
+                       "Table  0( 0), entry   0(  0): 41( 65)\n";
+    ASSERT_GT(r.out.size(), tail.size());
+    EXPECT_EQ(r.out.substr(r.out.size() - tail.size()), tail);
+    EXPECT_EQ(r.err, "xlatdump: fatal: Unexpected end of file.\n");
+    EXPECT_EQ(r.status, 1);
+
+    s.dir.write("ocp/state.ocp",
+                words({10, 0, 0, 1, 0, 2, 0, 0, 0x7ffffffe, 0x7fffffff, 0x24000041}));
+    r = s.run({"state"});
+    tail = "State  0( 0): 7ffffffe(2147483646) entries\n"
+           "State  1( 1): 7fffffff(2147483647) entries\n"
+           "\n"
+           "State  0( 0), entry   0(  0): QLX_STOP            41( 65,`A')\n";
+    ASSERT_GT(r.out.size(), tail.size());
+    EXPECT_EQ(r.out.substr(r.out.size() - tail.size()), tail);
+    EXPECT_EQ(r.err, "xlatdump: fatal: Unexpected end of file.\n");
+    EXPECT_EQ(r.status, 1);
+}
+
 TEST(Failures, WriteErrorIsReported)
 {
     search_dir s;
