@@ -34,7 +34,6 @@ for spot in "100 300" "39999 4999" "20000 17"; do
     poke "$pbm" $((${#header} + $1 * 5000 + $2)) 16
 done
 
-bench_header
 for image in "$ppm" "$pbm"; do
     work="$(basename "$image") ($(($(stat -c %s "$image") / 1000000)) MB)"
     bench_row inkfence "$work" "$inkfence -r 600 $image" "cat > /dev/null" "cat $image > /dev/null"
