@@ -9,22 +9,12 @@
 
 #include <gtest/gtest.h>
 
+#include "test_words.h"
+
 #include "run_program.h"
 
 namespace
 {
-
-std::string words(std::initializer_list<std::uint32_t> values)
-{
-    std::string bytes;
-    for (std::uint32_t v : values) {
-        bytes.push_back(static_cast<char>(v >> 24));
-        bytes.push_back(static_cast<char>(v >> 16));
-        bytes.push_back(static_cast<char>(v >> 8));
-        bytes.push_back(static_cast<char>(v));
-    }
-    return bytes;
-}
 
 const std::string header_only = words({7, 1, 1, 0, 0, 0, 0});
 const std::string header_only_dump = "ctp_length     :   7(  7)\n"

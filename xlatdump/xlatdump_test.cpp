@@ -9,20 +9,10 @@
 
 #include <gtest/gtest.h>
 
+#include "test_words.h"
+
 namespace
 {
-
-std::string words(std::initializer_list<std::uint32_t> values)
-{
-    std::string bytes;
-    for (std::uint32_t v : values) {
-        bytes.push_back(static_cast<char>(v >> 24));
-        bytes.push_back(static_cast<char>(v >> 16));
-        bytes.push_back(static_cast<char>(v >> 8));
-        bytes.push_back(static_cast<char>(v));
-    }
-    return bytes;
-}
 
 struct dump_result {
     std::string out;
