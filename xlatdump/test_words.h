@@ -1,4 +1,5 @@
-// Big-endian words for building translation files in tests.
+// Big-endian words for building translation files in tests, and the
+// smallest whole file with its dump.
 #pragma once
 
 #include <cstdint>
@@ -16,3 +17,17 @@ inline std::string words(std::initializer_list<std::uint32_t> values)
     }
     return bytes;
 }
+
+inline const std::string header_only = words({7, 1, 1, 0, 0, 0, 0});
+inline const std::string header_only_dump = "ctp_length     :   7(  7)\n"
+                                            "real_ctp_length:   0(  0)\n"
+                                            "ctp_input      :   1(  1)\n"
+                                            "ctp_output     :   1(  1)\n"
+                                            "ctp_no_tables  :   0(  0)\n"
+                                            "ctp_room_tables:   0(  0)\n"
+                                            "ctp_no_states  :   0(  0)\n"
+                                            "ctp_room_states:   0(  0)\n"
+                                            "\n"
+                                            "\n"
+                                            "file length should be:   7(  7)\n"
+                                            "number words read    :   7(  7)\n";

@@ -16,20 +16,6 @@
 namespace
 {
 
-const std::string header_only = words({7, 1, 1, 0, 0, 0, 0});
-const std::string header_only_dump = "ctp_length     :   7(  7)\n"
-                                     "real_ctp_length:   0(  0)\n"
-                                     "ctp_input      :   1(  1)\n"
-                                     "ctp_output     :   1(  1)\n"
-                                     "ctp_no_tables  :   0(  0)\n"
-                                     "ctp_room_tables:   0(  0)\n"
-                                     "ctp_no_states  :   0(  0)\n"
-                                     "ctp_room_states:   0(  0)\n"
-                                     "\n"
-                                     "\n"
-                                     "file length should be:   7(  7)\n"
-                                     "number words read    :   7(  7)\n";
-
 // A search set-up of the test's own: an empty configuration file, so that
 // the library neither warns nor reads an installed one, and a folder of
 // translation files for bare names.

@@ -53,20 +53,9 @@ std::string header_lines(int length, int tables, int states)
 
 TEST(DumpFile, HeaderOnly)
 {
-    dump_result r = dump(words({7, 1, 1, 0, 0, 0, 0}));
+    dump_result r = dump(header_only);
     EXPECT_EQ(r.reason, "");
-    EXPECT_EQ(r.out, "ctp_length     :   7(  7)\n"
-                     "real_ctp_length:   0(  0)\n"
-                     "ctp_input      :   1(  1)\n"
-                     "ctp_output     :   1(  1)\n"
-                     "ctp_no_tables  :   0(  0)\n"
-                     "ctp_room_tables:   0(  0)\n"
-                     "ctp_no_states  :   0(  0)\n"
-                     "ctp_room_states:   0(  0)\n"
-                     "\n"
-                     "\n"
-                     "file length should be:   7(  7)\n"
-                     "number words read    :   7(  7)\n");
+    EXPECT_EQ(r.out, header_only_dump);
 }
 
 TEST(DumpFile, OneInstruction)
