@@ -1,29 +1,132 @@
+#include <fcntl.h>
 #include <unistd.h>
+
+#include <cstdio>
+#include <string>
 
 #include <gtest/gtest.h>
 
+#include "io.h"
 #include "run_program.h"
 
-TEST(OutputCheck, SuccessfulWriteIsSilent)
+namespace
 {
-    run_result r = run_program(WRITE_PROBE_PATH, {.args = {"hello\n"}});
-    EXPECT_EQ(r.out, "hello\n");
-    EXPECT_EQ(r.err, "");
-    EXPECT_EQ(r.status, 0);
+
+struct output_case {
+    const char* name;
+    std::vector<std::string> args;
+    std::string stdout_path;
+    std::vector<int> closed;
+    std::string out;
+    std::string err;
+    int status;
+};
+
+} // namespace
+
+// Only lost bytes are a write failure; the reason named is the real one.
+TEST(IoLayer, WriteFailuresAreReportedOnceWithTheirReason)
+{
+    const std::string full = "probe: write error on standard output: No space left on device.\n";
+    const std::string closed = "probe: write error on standard output: Bad file descriptor.\n";
+    const output_case cases[] = {
+        {"written", {"write", "hello\n"}, "", {}, "hello\n", "", 0},
+        {"full device", {"write", "hello\n"}, "/dev/full", {}, "", full, 1},
+        {"full device, more than a buffer",
+         {"write", std::string(100000, 'x')},
+         "/dev/full",
+         {},
+         "",
+         full,
+         1},
+        {"nothing written to a full device", {"write"}, "/dev/full", {}, "", "", 0},
+        {"nothing written to a closed output", {"write"}, "", {1}, "", "", 0},
+        {"written to a closed output", {"write", "hello\n"}, "", {1}, "", closed, 1},
+    };
+    for (const output_case& c : cases) {
+        run_result r = run_program(
+            IO_PROBE_PATH, {.args = c.args, .stdout_path = c.stdout_path, .closed = c.closed});
+        EXPECT_EQ(r.out, c.out) << c.name;
+        EXPECT_EQ(r.err, c.err) << c.name;
+        EXPECT_EQ(r.status, c.status) << c.name;
+    }
 }
 
-TEST(OutputCheck, FullDeviceIsReported)
+// A file opened while a standard descriptor is closed must not take its
+// place: the trace and the message would land in the file.
+TEST(IoLayer, NoFileLandsOnAClosedStandardDescriptor)
 {
-    run_result r = run_program(WRITE_PROBE_PATH, {.args = {"hello\n"}, .stdout_path = "/dev/full"});
-    EXPECT_EQ(r.err, "probe: write error on standard output: No space left on device.\n");
-    EXPECT_EQ(r.status, 1);
+    const std::vector<std::vector<int>> closings = {{0}, {1}, {2}, {0, 1}, {0, 2}, {0, 1, 2}};
+    for (const std::vector<int>& closed : closings) {
+        scratch_dir dir;
+        run_result r = run_program(IO_PROBE_PATH,
+                                   {.args = {"open", "f"}, .cwd = dir.path(), .closed = closed});
+        EXPECT_EQ(dir.read("f"), "data") << closed.size() << " closed, first " << closed[0];
+    }
 }
 
-TEST(OutputCheck, NothingWrittenStillChecksTheStream)
+// Non-blocking pipes in either direction, fed or drained slowly: every
+// byte arrives and the status is a success.
+TEST(IoLayer, NotYetIsNotTheEnd)
 {
-    run_result r = run_program(WRITE_PROBE_PATH, {.stdout_path = "/dev/full"});
-    EXPECT_EQ(r.err, "");
-    EXPECT_EQ(r.status, 0);
+    std::string text;
+    for (int i = 0; text.size() < 300000; ++i)
+        text += std::to_string(i) + "\n";
+    struct pipe_case {
+        const char* name;
+        run_options options;
+    };
+    const pipe_case cases[] = {
+        {"non-blocking input fed slowly",
+         {.input = text, .nonblocking_input = true, .input_chunk = 50000, .input_pause_ms = 20}},
+        {"non-blocking output read slowly",
+         {.input = text, .nonblocking_output = true, .output_pause_ms = 1}},
+    };
+    for (const pipe_case& c : cases) {
+        run_options options = c.options;
+        options.args = {"copy"};
+        run_result r = run_program(IO_PROBE_PATH, options);
+        EXPECT_EQ(r.out.size(), text.size()) << c.name;
+        EXPECT_TRUE(r.out == text) << c.name;
+        EXPECT_EQ(r.err, "") << c.name;
+        EXPECT_EQ(r.status, 0) << c.name;
+    }
+}
+
+// What has been read goes out before the filter waits for more input.
+TEST(IoLayer, OutputIsPassedOnBeforeWaitingForInput)
+{
+    const std::string sizes[] = {"hello\n", std::string(10000, 'a')};
+    for (const std::string& text : sizes) {
+        run_result r = run_program(IO_PROBE_PATH, {.args = {"copy"},
+                                                   .input = text,
+                                                   .hold_input_until = text.size(),
+                                                   .hold_limit_ms = 5000});
+        EXPECT_TRUE(r.output_before_eof) << text.size() << " bytes";
+        EXPECT_EQ(r.out, text);
+    }
+}
+
+// In-process callers hand over streams they have read from already: what
+// the stream holds, a pushed-back byte included, comes first.
+TEST(IoLayer, BytesTheStreamAlreadyHoldsAreReadFirst)
+{
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    ASSERT_EQ(write(fds[1], "abcdef", 6), 6);
+    close(fds[1]);
+    std::FILE* stream = fdopen(fds[0], "r");
+    ASSERT_EQ(std::getc(stream), 'a');
+    ASSERT_EQ(std::ungetc('z', stream), 'z');
+    input in;
+    input_start(in, stream, nullptr);
+    std::string got;
+    char block[4];
+    for (std::size_t n; (n = input_read(in, block, sizeof block)) > 0;)
+        got.append(block, n);
+    EXPECT_EQ(got, "zbcdef");
+    EXPECT_EQ(in.error, 0);
+    std::fclose(stream);
 }
 
 TEST(RunProgram, FeedsInputAndRunsInScratchDirectory)
@@ -38,13 +141,4 @@ TEST(RunProgram, FeedsInputAndRunsInScratchDirectory)
     EXPECT_EQ(r.out, bytes("x\0y") + std::string(200000, 'z'));
     EXPECT_EQ(r.err, "err\n");
     EXPECT_EQ(r.status, 3);
-}
-
-TEST(OutputCheck, FailureBeforeTheLastFlushKeepsItsReason)
-{
-    // More than stdio buffers, so the first failed write happens early.
-    run_result r = run_program(WRITE_PROBE_PATH,
-                               {.args = {std::string(100000, 'x')}, .stdout_path = "/dev/full"});
-    EXPECT_EQ(r.err, "probe: write error on standard output: No space left on device.\n");
-    EXPECT_EQ(r.status, 1);
 }

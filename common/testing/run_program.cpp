@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -62,6 +63,10 @@ run_result run_program(const std::string& program, const run_options& options)
         argv.push_back(s.data());
     argv.push_back(nullptr);
 
+    if (options.nonblocking_input)
+        set_nonblocking(in_pipe[0]);
+    if (options.nonblocking_output)
+        set_nonblocking(out_pipe[1]);
     pid_t pid = fork();
     if (pid < 0) {
         ADD_FAILURE() << "fork: " << std::strerror(errno);
@@ -81,6 +86,8 @@ run_result run_program(const std::string& program, const run_options& options)
         }
         dup2(err_pipe[1], 2);
         for (int fd : {in_pipe[0], in_pipe[1], out_pipe[0], out_pipe[1], err_pipe[0], err_pipe[1]})
+            close(fd);
+        for (int fd : options.closed)
             close(fd);
         if (!options.cwd.empty() && chdir(options.cwd.c_str()) != 0)
             child_fail(options.cwd.c_str());
@@ -104,29 +111,74 @@ run_result run_program(const std::string& program, const run_options& options)
     set_nonblocking(out_pipe[0]);
     set_nonblocking(err_pipe[0]);
 
+    using clock = std::chrono::steady_clock;
+    auto now = clock::now();
+    auto deadline = now + std::chrono::milliseconds(options.timeout_ms);
+    auto next_input = now;
+    auto next_output = now;
+    auto hold_end = now;
+    bool holding = false;
+
     std::size_t written = 0;
     int in_fd = in_pipe[1];
-    if (options.input.empty()) {
+    auto finish_input = [&] {
+        if (options.hold_input_until > 0 && !holding) {
+            holding = true;
+            hold_end = clock::now() + std::chrono::milliseconds(options.hold_limit_ms);
+            return;
+        }
         close(in_fd);
         in_fd = -1;
-    }
+    };
+    if (options.input.empty())
+        finish_input();
     int out_fd = out_pipe[0], err_fd = err_pipe[0];
     char buf[65536];
-    while (in_fd >= 0 || out_fd >= 0 || err_fd >= 0) {
-        pollfd fds[3] = {{in_fd, POLLOUT, 0}, {out_fd, POLLIN, 0}, {err_fd, POLLIN, 0}};
-        if (poll(fds, 3, -1) < 0) {
+    while (out_fd >= 0 || err_fd >= 0) {
+        now = clock::now();
+        if (now >= deadline) {
+            kill(pid, SIGKILL);
+            result.timed_out = true;
+            break;
+        }
+        if (holding && in_fd >= 0 &&
+            (result.out.size() >= options.hold_input_until || now >= hold_end)) {
+            result.output_before_eof = result.out.size() >= options.hold_input_until;
+            close(in_fd);
+            in_fd = -1;
+        }
+        bool feed = in_fd >= 0 && !holding && now >= next_input;
+        bool drain = out_fd >= 0 && now >= next_output;
+        auto wake = deadline;
+        if (in_fd >= 0 && !holding && !feed)
+            wake = std::min(wake, next_input);
+        if (out_fd >= 0 && !drain)
+            wake = std::min(wake, next_output);
+        if (holding && in_fd >= 0)
+            wake = std::min(wake, hold_end);
+        int wait_ms = static_cast<int>(
+            std::chrono::duration_cast<std::chrono::milliseconds>(wake - now).count() + 1);
+        pollfd fds[3] = {
+            {feed ? in_fd : -1, POLLOUT, 0}, {drain ? out_fd : -1, POLLIN, 0}, {err_fd, POLLIN, 0}};
+        if (poll(fds, 3, wait_ms) < 0) {
             if (errno == EINTR)
                 continue;
             break;
         }
-        if (in_fd >= 0 && fds[0].revents != 0) {
-            ssize_t n =
-                write(in_fd, options.input.data() + written, options.input.size() - written);
-            if (n > 0)
+        if (feed && fds[0].revents != 0) {
+            std::size_t left = options.input.size() - written;
+            if (options.input_chunk > 0 && left > options.input_chunk)
+                left = options.input_chunk;
+            ssize_t n = write(in_fd, options.input.data() + written, left);
+            if (n > 0) {
                 written += static_cast<std::size_t>(n);
-            if ((n < 0 && errno != EAGAIN) || written == options.input.size()) {
+                next_input = clock::now() + std::chrono::milliseconds(options.input_pause_ms);
+            }
+            if (n < 0 && errno != EAGAIN) {
                 close(in_fd);
                 in_fd = -1;
+            } else if (written == options.input.size()) {
+                finish_input();
             }
         }
         int* read_fds[2] = {&out_fd, &err_fd};
@@ -134,15 +186,21 @@ run_result run_program(const std::string& program, const run_options& options)
         for (int i = 0; i < 2; ++i) {
             if (*read_fds[i] < 0 || fds[i + 1].revents == 0)
                 continue;
-            ssize_t n = read(*read_fds[i], buf, sizeof buf);
+            std::size_t want = i == 0 && options.output_pause_ms > 0 ? 4096 : sizeof buf;
+            ssize_t n = read(*read_fds[i], buf, want);
             if (n > 0) {
                 sinks[i]->append(buf, static_cast<std::size_t>(n));
+                if (i == 0)
+                    next_output = clock::now() + std::chrono::milliseconds(options.output_pause_ms);
             } else if (n == 0 || errno != EAGAIN) {
                 close(*read_fds[i]);
                 *read_fds[i] = -1;
             }
         }
     }
+    for (int fd : {in_fd, out_fd, err_fd})
+        if (fd >= 0)
+            close(fd);
     int wstatus = 0;
     while (waitpid(pid, &wstatus, 0) < 0 && errno == EINTR) {
     }

@@ -12,6 +12,10 @@ struct run_result {
     std::string out;
     std::string err;
     int status = -1; // exit status, or 128 + signal number when killed
+    bool timed_out = false;
+    // With hold_input_until: the output asked for came while the input
+    // was still open.
+    bool output_before_eof = false;
 };
 
 struct run_options {
@@ -21,6 +25,19 @@ struct run_options {
     std::vector<std::string> env; // extra NAME=VALUE entries
     std::string stdout_path;      // non-empty: stdout goes to this file, not captured
     std::string argv0;            // empty: the program path
+
+    // Hostile conditions. Descriptors among 0, 1 and 2 to close in the child.
+    std::vector<int> closed;
+    bool nonblocking_input = false;  // the child's end of the stdin pipe
+    bool nonblocking_output = false; // the child's end of the stdout pipe
+    std::size_t input_chunk = 0;     // feed stdin this many bytes at a time
+    int input_pause_ms = 0;          // between those pieces
+    int output_pause_ms = 0;         // read stdout slowly: 4096 bytes, then pause
+    // Keeps stdin open after the input was written until this many bytes
+    // of output have come (or hold_limit_ms passed), then closes it.
+    std::size_t hold_input_until = 0;
+    int hold_limit_ms = 10000;
+    int timeout_ms = 120000; // then the child is killed: only a hang gets there
 };
 
 run_result run_program(const std::string& program, const run_options& options);
