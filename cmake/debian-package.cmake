@@ -1,7 +1,8 @@
 # The Debian package that `make package` builds. CPack stages a plain
 # install; debian-tree.cmake then gives it what Debian policy asks of a
 # package and `make install` would not do (compressed pages, copyright,
-# changelog).
+# changelog) and the time stamps of a reproducible build. CPack writes
+# files whose modes follow the umask, so cpack runs under umask 022.
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME typeset-tools)
@@ -24,26 +25,9 @@ set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 # programs really link, with the versions they need.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 
-# Two packages of one commit are byte-identical wherever and whenever they
-# are built: every time stamp in them is the date of the last commit, or of
-# NEWS where there is no git history (an unpacked release). The modes of
-# what CPack writes follow the umask, so cpack runs under umask 022.
-if(DEFINED ENV{SOURCE_DATE_EPOCH})
-  set(source_date $ENV{SOURCE_DATE_EPOCH})
-else()
-  execute_process(COMMAND git log -1 --format=%ct
-                  WORKING_DIRECTORY ${CMAKE_SOURCE_DIR}
-                  OUTPUT_VARIABLE source_date OUTPUT_STRIP_TRAILING_WHITESPACE
-                  RESULT_VARIABLE git_status ERROR_QUIET)
-  if(NOT git_status EQUAL 0 OR source_date STREQUAL "")
-    file(TIMESTAMP ${CMAKE_SOURCE_DIR}/NEWS source_date %s UTC)
-  endif()
-endif()
-
 # What debian-tree.cmake needs at packing time; CPack passes on only
 # variables named CPACK_*.
-set(CPACK_SUITE_SOURCE_DATE_EPOCH ${source_date})
-set(CPACK_SUITE_NEWS ${CMAKE_SOURCE_DIR}/NEWS)
+set(CPACK_SUITE_SOURCE_DIR ${CMAKE_SOURCE_DIR})
 configure_file(${CMAKE_CURRENT_LIST_DIR}/debian-copyright.in ${CMAKE_BINARY_DIR}/copyright @ONLY)
 set(CPACK_SUITE_COPYRIGHT ${CMAKE_BINARY_DIR}/copyright)
 set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/debian-tree.cmake)

@@ -5,9 +5,20 @@ set(usr ${CPACK_TEMPORARY_DIRECTORY}${CPACK_PACKAGING_INSTALL_PREFIX})
 set(doc ${usr}/share/doc/${CPACK_PACKAGE_NAME})
 set(file_mode OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
 
-# The packer dates every entry by this.
+# Two packages of one commit are byte-identical wherever and whenever they
+# are built: the packer dates every entry by SOURCE_DATE_EPOCH, which is
+# the date of the last commit, or of NEWS where there is no git history (an
+# unpacked release). It is read here, not when the build is configured, so
+# that a commit made since then counts.
 if(NOT DEFINED ENV{SOURCE_DATE_EPOCH})
-  set(ENV{SOURCE_DATE_EPOCH} ${CPACK_SUITE_SOURCE_DATE_EPOCH})
+  execute_process(COMMAND git log -1 --format=%ct
+                  WORKING_DIRECTORY ${CPACK_SUITE_SOURCE_DIR}
+                  OUTPUT_VARIABLE source_date OUTPUT_STRIP_TRAILING_WHITESPACE
+                  RESULT_VARIABLE git_status ERROR_QUIET)
+  if(NOT git_status EQUAL 0 OR source_date STREQUAL "")
+    file(TIMESTAMP ${CPACK_SUITE_SOURCE_DIR}/NEWS source_date %s UTC)
+  endif()
+  set(ENV{SOURCE_DATE_EPOCH} ${source_date})
 endif()
 
 # gzip -n leaves the name and time stamp out, so the bytes depend on the
@@ -40,7 +51,7 @@ file(CHMOD ${doc}/copyright PERMISSIONS ${file_mode})
 # changelog.gz is NEWS in the form Debian tools read: every release heading
 # "typeset tools VERSION (YYYY-MM-DD)" opens an entry, which ends in a
 # maintainer line with the date.
-file(READ ${CPACK_SUITE_NEWS} news)
+file(READ ${CPACK_SUITE_SOURCE_DIR}/NEWS news)
 set(changelog "")
 set(newest "")
 while(news MATCHES "^typeset tools ([^ \n]+) \\(([0-9]+-[0-9]+-[0-9]+)\\)\n(.*)$")
