@@ -61,7 +61,7 @@ void expect_failure(const std::vector<std::string>& args, const std::string& mes
     EXPECT_EQ(r.status, 1);
 }
 
-static const char* const count_message =
+const char* const count_message =
     "modecalc: Need exactly two arguments.\nTry `modecalc --help' for more information.\n";
 
 } // namespace
