@@ -36,7 +36,7 @@ struct search_dir {
     }
 };
 
-TEST(Arguments, CountIsCheckedFirst)
+TEST(XlatdumpArguments, CountIsCheckedFirst)
 {
     search_dir s;
     run_result r = s.run({});
@@ -52,7 +52,7 @@ TEST(Arguments, CountIsCheckedFirst)
     EXPECT_EQ(r.err, "xlatdump: fatal: Too many arguments.\n");
 }
 
-TEST(Arguments, PrefixIsTheFixedProgramName)
+TEST(XlatdumpArguments, PrefixIsTheFixedProgramName)
 {
     search_dir s;
     ASSERT_EQ(symlink(XLATDUMP_PATH, s.dir.file("tabledump").c_str()), 0);
@@ -63,7 +63,7 @@ TEST(Arguments, PrefixIsTheFixedProgramName)
 }
 
 // A caller may start the program with no words at all in its command line.
-TEST(Arguments, EmptyCommandLine)
+TEST(XlatdumpArguments, EmptyCommandLine)
 {
     search_dir s;
     std::string cnf = "TEXMFCNF=" + s.dir.file("cnf");
@@ -83,7 +83,7 @@ TEST(Arguments, EmptyCommandLine)
     EXPECT_EQ(s.dir.read("err"), "xlatdump: fatal: No file given.\n");
 }
 
-TEST(Search, BareNameThroughSearchPath)
+TEST(XlatdumpSearch, BareNameThroughSearchPath)
 {
     search_dir s;
     s.dir.write("ocp/hex.ocp", header_only);
@@ -95,7 +95,7 @@ TEST(Search, BareNameThroughSearchPath)
     }
 }
 
-TEST(Search, PathsAreTakenAsWritten)
+TEST(XlatdumpSearch, PathsAreTakenAsWritten)
 {
     search_dir s;
     s.dir.write("sub/local.ocp", header_only);
@@ -107,7 +107,7 @@ TEST(Search, PathsAreTakenAsWritten)
     }
 }
 
-TEST(Search, NotFoundNamesTheArgument)
+TEST(XlatdumpSearch, NotFoundNamesTheArgument)
 {
     search_dir s;
     // The working directory is not searched for a bare name.
@@ -122,7 +122,7 @@ TEST(Search, NotFoundNamesTheArgument)
     }
 }
 
-TEST(Failures, OutputBeforeTheErrorIsKept)
+TEST(XlatdumpFailures, OutputBeforeTheErrorIsKept)
 {
     search_dir s;
     s.dir.write("ocp/cut.ocp", words({9, 1, 1, 0, 0, 1, 0, 1}) + "\x01");
@@ -170,7 +170,7 @@ TEST(Failures, OutputBeforeTheErrorIsKept)
 
 // Lengths near 2^31 are only counts to read against: the dump stops at the
 // end of the file instead of looping or allocating for them.
-TEST(Failures, AbsurdLengthsEndAtTheEndOfTheFile)
+TEST(XlatdumpFailures, AbsurdLengthsEndAtTheEndOfTheFile)
 {
     search_dir s;
     s.dir.write("ocp/table.ocp", words({9, 0, 0, 1, 0, 0, 0, 0x7fffffff, 0x41}));
@@ -196,7 +196,7 @@ TEST(Failures, AbsurdLengthsEndAtTheEndOfTheFile)
     EXPECT_EQ(r.status, 1);
 }
 
-TEST(Failures, WriteErrorIsReported)
+TEST(XlatdumpFailures, WriteErrorIsReported)
 {
     search_dir s;
     s.dir.write("ocp/hex.ocp", header_only);
