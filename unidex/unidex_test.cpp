@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "streams.h"
 #include "unidex.h"
 
 namespace
@@ -98,7 +99,7 @@ void sort_and_check(const std::vector<std::string>& keys)
 
 } // namespace
 
-TEST(CompareEntries, OrderOfTheCollationTable)
+TEST(UnidexCompare, OrderOfTheCollationTable)
 {
     new_ring();
     EXPECT_EQ(order("  {ab}", "  {abc}"), -1); // "}" is lowest
@@ -114,7 +115,7 @@ TEST(CompareEntries, OrderOfTheCollationTable)
     EXPECT_EQ(order("  {Zeta}", "  {alpha}"), 1); // case folded first
 }
 
-TEST(CompareEntries, TiesAreBrokenByBytesThenTypeCode)
+TEST(UnidexCompare, TiesAreBrokenByBytesThenTypeCode)
 {
     new_ring();
     EXPECT_EQ(order("  {ABC}", "  {abc}"), -1);
@@ -126,7 +127,7 @@ TEST(CompareEntries, TiesAreBrokenByBytesThenTypeCode)
     EXPECT_EQ(order("\xe9 {x}", "  {x}"), -1);
 }
 
-TEST(CompareEntries, SentinelsBoundEveryKey)
+TEST(UnidexCompare, SentinelsBoundEveryKey)
 {
     new_ring();
     for (const char* key : {"  {}", "  {}}", "  {\x01}", "  {9999}", "  {\x7f}", "  {\x80}",
@@ -143,7 +144,7 @@ TEST(CompareEntries, SentinelsBoundEveryKey)
     EXPECT_NE(compare_entries(make(end_marker.key), &end_marker), 0);
 }
 
-TEST(CompareEntries, KeysOutsideTheOrderAreTotallyOrdered)
+TEST(UnidexCompare, KeysOutsideTheOrderAreTotallyOrdered)
 {
     new_ring();
     const std::vector<std::string> keys = {"  {\x7f}",     "  {\x81}", "  {\xff}", "  {\x80}",
@@ -156,7 +157,7 @@ TEST(CompareEntries, KeysOutsideTheOrderAreTotallyOrdered)
     }
 }
 
-TEST(JoinRefs, KeeperReferencesComeFirstInReadingOrder)
+TEST(UnidexJoinRefs, KeeperReferencesComeFirstInReadingOrder)
 {
     new_ring();
     entry* keeper = append("  {k}");
@@ -169,7 +170,7 @@ TEST(JoinRefs, KeeperReferencesComeFirstInReadingOrder)
     EXPECT_EQ(ref_numbers(keeper), (std::vector<int>{0, 1, 9}));
 }
 
-TEST(SortEntries, SmallRings)
+TEST(UnidexSort, SmallRings)
 {
     sort_and_check({});
     sort_and_check({"  {only}"});
@@ -177,7 +178,7 @@ TEST(SortEntries, SmallRings)
     sort_and_check({"  {b}", "  {a}"});
 }
 
-TEST(SortEntries, SortedReversedAndAllEqual)
+TEST(UnidexSort, SortedReversedAndAllEqual)
 {
     std::vector<std::string> keys;
     for (int i = 0; i < 500; ++i) {
@@ -191,7 +192,7 @@ TEST(SortEntries, SortedReversedAndAllEqual)
     sort_and_check(std::vector<std::string>(1000, "  {same}"));
 }
 
-TEST(SortEntries, AlternatingKeys)
+TEST(UnidexSort, AlternatingKeys)
 {
     std::vector<std::string> keys;
     for (int i = 0; i < 701; ++i)
@@ -203,7 +204,7 @@ TEST(SortEntries, AlternatingKeys)
     sort_and_check(keys);
 }
 
-TEST(SortEntries, ManyEqualKeysAcrossFiles)
+TEST(UnidexSort, ManyEqualKeysAcrossFiles)
 {
     // Twenty "files", each a shuffled mix of a few hundred shared keys, so
     // that equal keys meet in every pass and in both kinds of merge.
@@ -221,7 +222,7 @@ TEST(SortEntries, ManyEqualKeysAcrossFiles)
     sort_and_check(keys);
 }
 
-TEST(SortEntries, KeysOutsideTheOrderStayWhole)
+TEST(UnidexSort, KeysOutsideTheOrderStayWhole)
 {
     std::mt19937 random(7);
     const std::vector<std::string> pool = {"  {\x7f}",  "  {\x80}", "  {\xff}",  "  {\x80\x80}",
@@ -232,7 +233,7 @@ TEST(SortEntries, KeysOutsideTheOrderStayWhole)
     sort_and_check(keys);
 }
 
-TEST(SortEntries, EveryNumberOfRuns)
+TEST(UnidexSort, EveryNumberOfRuns)
 {
     // Runs of three ascending keys that all end at the same key, so that
     // equal keys meet in merges of every size, however the runs are paired.
@@ -247,11 +248,9 @@ TEST(SortEntries, EveryNumberOfRuns)
     }
 }
 
-// The output reverses the reference lists of several entries side by side
-// and gathers the text before handing it on; entries with lists of every
-// length, far more of them than are reversed at once, and more output than
-// is gathered at once must come out as one entry after another would.
-TEST(WriteIndex, ManyEntriesWithListsOfEveryLength)
+// Entries with reference lists of every length, and more output than is
+// gathered at once: every list turned around, every piece in its place.
+TEST(UnidexWriteIndex, ManyEntriesWithListsOfEveryLength)
 {
     new_ring();
     std::string expected = "\\input unidexmac\n";
@@ -289,19 +288,12 @@ TEST(WriteIndex, ManyEntriesWithListsOfEveryLength)
     expected += "\\I{odd}1.\n\\fin\n";
     ASSERT_GT(expected.size(), std::size_t{1} << 17);
 
-    char* out_text = nullptr;
-    std::size_t out_size = 0;
-    char* message_text = nullptr;
-    std::size_t message_size = 0;
-    std::FILE* out = open_memstream(&out_text, &out_size);
-    std::FILE* messages = open_memstream(&message_text, &message_size);
-    ASSERT_NE(out, nullptr);
-    ASSERT_NE(messages, nullptr);
-    write_index(out, messages);
-    std::fclose(out);
-    std::fclose(messages);
-    EXPECT_EQ(std::string(out_text, out_size), expected);
-    EXPECT_EQ(std::string(message_text, message_size), "unidex: `xy{odd}' has unknown format!\n");
-    std::free(out_text);
-    std::free(message_text);
+    captured_output out;
+    captured_output messages;
+    static output index_out;
+    output_start(index_out, out.stream(), "standard output");
+    write_index(index_out, messages.stream());
+    EXPECT_EQ(output_finish(index_out, unidex_style, messages.stream()), 0);
+    EXPECT_EQ(out.text(), expected);
+    EXPECT_EQ(messages.text(), "unidex: `xy{odd}' has unknown format!\n");
 }
