@@ -1,7 +1,9 @@
-// Unit tests of the collation and the merge sort on rings built by hand.
+// Unit tests of the reader on failing streams, and of the collation and the
+// merge sort on rings built by hand.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -97,7 +99,71 @@ void sort_and_check(const std::vector<std::string>& keys)
     EXPECT_TRUE(expected.empty()) << expected.size() << " keys lost";
 }
 
+// A stream that gives its bytes and then fails, as a bad medium would.
+struct failing_source {
+    std::string bytes;
+    std::size_t at = 0;
+};
+
+ssize_t read_then_fail(void* cookie, char* buffer, std::size_t size)
+{
+    failing_source& source = *static_cast<failing_source*>(cookie);
+    if (source.at == source.bytes.size()) {
+        errno = EIO;
+        return -1;
+    }
+    std::size_t n = std::min(size, source.bytes.size() - source.at);
+    std::memcpy(buffer, source.bytes.data() + source.at, n);
+    source.at += n;
+    return static_cast<ssize_t>(n);
+}
+
+std::FILE* open_failing(failing_source& source)
+{
+    return fopencookie(&source, "r", {read_then_fail, nullptr, nullptr, nullptr});
+}
+
 } // namespace
+
+// Reading that fails midway is reported as a file that cannot be opened;
+// what was read whole before the failure stays.
+TEST(UnidexReader, ReadErrorMidwayKeepsWhatWasRead)
+{
+    struct failing_case {
+        const char* name;
+        std::string index;
+        std::vector<std::string> keys;
+    };
+    const failing_case cases[] = {
+        {"between entries", "\\I  {a}, 1.\n\\I  {b}, 2.\n", {"  {a}", "  {b}"}},
+        {"inside an entry", "\\I  {a}, 1.\n\\I  {b}, 2\n", {"  {a}"}},
+        {"at once", "", {}},
+    };
+    for (const failing_case& c : cases) {
+        captured_output messages;
+        start_run(messages.stream());
+        failing_source source{c.index};
+        std::FILE* stream = open_failing(source);
+        read_index(stream, "x.idx");
+        std::fclose(stream);
+        close_ring();
+        std::vector<std::string> keys;
+        for (const entry* e = entry_list.next; e != &entry_list; e = e->next)
+            keys.push_back(e->key);
+        EXPECT_EQ(keys, c.keys) << c.name;
+        EXPECT_EQ(messages.text(), "unidex: Couldn't open file x.idx for reading!\n") << c.name;
+    }
+
+    // A source file that fails before its title line: no title message, and
+    // its index is not to be read.
+    captured_output messages;
+    start_run(messages.stream());
+    failing_source source{"\\input macros\n"};
+    std::FILE* stream = open_failing(source);
+    EXPECT_FALSE(scan_title(stream, "x.tex"));
+    std::fclose(stream);
+    EXPECT_EQ(messages.text(), "unidex: Couldn't open file x.tex for reading!\n");
+}
 
 TEST(UnidexCompare, OrderOfTheCollationTable)
 {
