@@ -123,6 +123,11 @@ TEST(Unidex, LinesThatAreNotEntries)
                      "unidex: couldn't deal with `\\i  {b}, 2...' in file a.idx!\n"
                      "unidex: couldn't deal with `0123456789...' in file a.idx!\n");
     EXPECT_EQ(r.status, 0);
+
+    // A line that begins with a NUL byte is a line, not the end of the file.
+    r = run_one(bytes("\0x\n\\I  {a}, 1.\n"));
+    EXPECT_EQ(r.out, head + "\\I{a}\\unskip, {\\sc T}~1.\n" + fin);
+    EXPECT_EQ(r.err, "unidex: couldn't deal with `...' in file a.idx!\n");
 }
 
 TEST(Unidex, FailingLinesEndTheIndexFile)
