@@ -279,13 +279,19 @@ std::size_t input_fill(input& in, void* buffer, std::size_t count)
 bool input_line(input& in, char* line, int size)
 {
     int length = 0;
+    // A line may begin with a NUL byte, so its length does not tell
+    // whether anything was read.
+    bool any = false;
     for (;;) {
         bool got = std::fgets(line + length, size - length, in.stream) != nullptr;
-        if (got)
+        if (got) {
+            any = true;
             length += static_cast<int>(std::strlen(line + length));
+        }
         // A line cut short by "not yet" is read on where it stopped.
-        bool whole = length > 0 && (line[length - 1] == '\n' || length == size - 1);
+        bool whole = (got && !std::ferror(in.stream)) ||
+                     (length > 0 && (line[length - 1] == '\n' || length == size - 1));
         if (whole || !input_again(in))
-            return length > 0;
+            return any;
     }
 }

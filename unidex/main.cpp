@@ -1,13 +1,11 @@
 #include <cstdio>
-#include <span>
 
-#include "output_check.h"
+#include "io.h"
 #include "unidex.h"
 
 int main(int argc, char** argv)
 {
-    int status = unidex(std::span<char* const>(argv + 1, argc > 0 ? argc - 1 : 0), stdout, stderr);
-    if (finish_output(stdout, "standard output", "unidex: ", "") != 0 && status == 0)
-        status = 1;
-    return status;
+    prepare_standard_descriptors();
+    int status = run_unidex(argc, argv, stdin, stdout, stderr);
+    return finish_program(status, unidex_style);
 }

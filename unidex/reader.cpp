@@ -4,12 +4,10 @@
 // period takes the next piece as more reference text.
 #include "unidex.h"
 
-#include <sys/mman.h>
-#include <unistd.h>
-
-#include <cstdint>
 #include <cstdlib>
 #include <cstring>
+
+#include "io.h"
 
 entry entry_list = {"  {", nullptr, &entry_list};
 
@@ -51,38 +49,32 @@ const char* saved_title;
 constexpr char title_marker[] = "\\def\\title{";
 constexpr std::size_t title_marker_length = sizeof title_marker - 1;
 
-// Heap pages are otherwise faulted in one at a time as the pools first write
-// to them, and on a virtual machine a fault costs microseconds: the faults
-// took a sixth of a large run. The pools take their pieces in order from
-// the top of the heap, so whenever the heap has grown past what was
-// populated, the new stretch is faulted in by one call. A piece from
-// anywhere else (another allocator, a reused block) changes nothing, and a
-// failed call only loses the gain.
-std::uintptr_t populated_end;
-
-void populate_heap(std::uintptr_t piece)
+[[noreturn]] void out_of_strings()
 {
-#ifdef MADV_POPULATE_WRITE
-    constexpr std::uintptr_t page = 4096;
-    // The heap grows by a hundred kilobytes or so at a time; a much longer
-    // stretch is not the pools' own.
-    constexpr std::uintptr_t most = std::uintptr_t{1} << 22;
-    std::uintptr_t top = reinterpret_cast<std::uintptr_t>(sbrk(0));
-    std::uintptr_t from = piece & ~(page - 1);
-    if (from < populated_end)
-        from = populated_end;
-    if (top <= from || top - from > most)
-        return;
-    madvise(reinterpret_cast<void*>(from), top - from, MADV_POPULATE_WRITE);
-    populated_end = top;
-#else
-    (void)piece;
-#endif
+    std::fputs("unidex: Not enough room for strings!\n", message_stream);
+    std::exit(status_no_strings);
 }
 
-bool read_piece(std::FILE* in)
+bool read_piece(input& in)
 {
-    return std::fgets(line_buf, static_cast<int>(line_size), in) != nullptr;
+    return input_line(in, line_buf, static_cast<int>(line_size));
+}
+
+void report_unreadable(const char* name)
+{
+    std::fprintf(message_stream, "unidex: Couldn't open file %s for reading!\n", name);
+}
+
+// A file that opens but whose reading fails (a directory, a bad medium) is
+// reported as one that cannot be opened. Entries completed before the
+// failure stay in the ring, as they do before a malformed line: they were
+// read whole.
+bool reading_failed(const input& in, const char* name)
+{
+    if (in.error == 0)
+        return false;
+    report_unreadable(name);
+    return true;
 }
 
 // Parses the entry line in line_buf, and the continuation lines it asks for.
@@ -90,7 +82,7 @@ bool read_piece(std::FILE* in)
 //
 //   \I  {key text}, reference text.
 //     ^^ type code, any two characters; the key's braces nest.
-bool read_entry(std::FILE* in, const char* name)
+bool read_entry(input& in, const char* name)
 {
     std::size_t length = std::strlen(line_buf);
     if (length < 5 || line_buf[4] != '{') {
@@ -146,8 +138,11 @@ bool read_entry(std::FILE* in, const char* name)
         more->next = current;
         current = more;
         if (!read_piece(in)) {
-            std::fprintf(message_stream, "unidex: File %s ended in middle of entry for %s!\n", name,
-                         key_buf);
+            // A read error is reported once the reading stops; the entry
+            // did not end, it could not be read on.
+            if (in.error == 0)
+                std::fprintf(message_stream, "unidex: File %s ended in middle of entry for %s!\n",
+                             name, key_buf);
             return false;
         }
         text = line_buf;
@@ -191,13 +186,10 @@ const char* save_string(const char* s)
     std::size_t n = std::strlen(s) + 1;
     if (current_chunk == nullptr || static_cast<std::size_t>(chunk_end - chunk_free) <= n) {
         string_chunk* chunk = static_cast<string_chunk*>(std::malloc(sizeof(string_chunk)));
-        if (chunk == nullptr) {
-            std::fputs("unidex: Not enough room for strings!\n", message_stream);
-            std::exit(status_no_strings);
-        }
+        if (chunk == nullptr)
+            out_of_strings();
         chunk->previous = current_chunk;
         current_chunk = chunk;
-        populate_heap(reinterpret_cast<std::uintptr_t>(chunk));
         chunk_free = chunk->bytes;
         chunk_end = chunk->bytes + chunk_size;
     }
@@ -217,17 +209,19 @@ node* new_node()
         }
         block->previous = current_block;
         current_block = block;
-        populate_heap(reinterpret_cast<std::uintptr_t>(block));
         block_free = block->records;
         block_end = block->records + block_records;
     }
     return block_free++;
 }
 
-void scan_title(std::FILE* source, const char* name)
+bool scan_title(std::FILE* source, const char* name)
 {
     saved_title = nullptr;
-    while (read_piece(source)) {
+    title_buf[0] = '\0';
+    input in;
+    input_start(in, source, nullptr);
+    while (read_piece(in)) {
         if (std::strncmp(line_buf, title_marker, title_marker_length) != 0)
             continue;
         // Without a "}" the title runs to the end of the piece, newline and all.
@@ -235,34 +229,41 @@ void scan_title(std::FILE* source, const char* name)
         std::size_t n = std::strcspn(start, "}");
         std::memcpy(title_buf, start, n);
         title_buf[n] = '\0';
-        return;
+        return true;
     }
+    if (reading_failed(in, name))
+        return false;
     std::fprintf(message_stream, "unidex: (no title found in file %s)\n", name);
-    title_buf[0] = '\0';
+    return true;
 }
 
 void read_index(std::FILE* index, const char* name)
 {
-    while (read_piece(index)) {
+    input in;
+    input_start(in, index, nullptr);
+    while (read_piece(in)) {
         if (line_buf[0] == '\\' && line_buf[1] == 'I') {
-            if (!read_entry(index, name))
-                return;
+            if (!read_entry(in, name))
+                break;
         } else if (line_buf[0] != '\n') {
             std::fprintf(message_stream, "unidex: couldn't deal with `%.10s...' in file %s!\n",
                          line_buf, name);
         }
     }
+    reading_failed(in, name);
 }
 
 void read_document(const char* name)
 {
     std::FILE* source = std::fopen(name, "r");
     if (source == nullptr) {
-        std::fprintf(message_stream, "unidex: Couldn't open file %s for reading!\n", name);
+        report_unreadable(name);
         return;
     }
-    scan_title(source, name);
+    bool title_read = scan_title(source, name);
     std::fclose(source);
+    if (!title_read)
+        return;
 
     std::size_t length = std::strlen(name);
     if (length < 3) {
@@ -275,15 +276,13 @@ void read_document(const char* name)
     // An argument has no length limit, so its derived name cannot live in a
     // fixed buffer.
     char* index_name = static_cast<char*>(std::malloc(length + 1));
-    if (index_name == nullptr) {
-        std::fputs("unidex: Not enough room for strings!\n", message_stream);
-        std::exit(status_no_strings);
-    }
+    if (index_name == nullptr)
+        out_of_strings();
     std::memcpy(index_name, name, length - 3);
     std::memcpy(index_name + length - 3, "idx", 4);
     std::FILE* index = std::fopen(index_name, "r");
     if (index == nullptr) {
-        std::fprintf(message_stream, "unidex: Couldn't open file %s for reading!\n", index_name);
+        report_unreadable(index_name);
     } else {
         read_index(index, index_name);
         std::fclose(index);
@@ -294,15 +293,4 @@ void read_document(const char* name)
 void close_ring()
 {
     tail->next = &entry_list;
-}
-
-int unidex(std::span<char* const> names, std::FILE* out, std::FILE* messages)
-{
-    start_run(messages);
-    for (const char* name : names)
-        read_document(name);
-    close_ring();
-    sort_entries();
-    write_index(out, messages);
-    return 0;
 }

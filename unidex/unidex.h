@@ -6,7 +6,8 @@
 
 #include <cstddef>
 #include <cstdio>
-#include <span>
+
+#include "io.h"
 
 // One input line's share of an entry's references. A list of them is kept
 // newest first; only the first ref of an entry line carries a title.
@@ -59,8 +60,10 @@ node* new_node();
 // file named after it.
 void read_document(const char* name);
 // The two halves of read_document, on streams already open; `name` is what
-// messages call the file.
-void scan_title(std::FILE* source, const char* name);
+// messages call the file. A read that fails is reported as a file that
+// cannot be opened; scan_title then returns false, and the index is not to
+// be read.
+bool scan_title(std::FILE* source, const char* name);
 void read_index(std::FILE* index, const char* name);
 // Links the last entry read back to entry_list.
 void close_ring();
@@ -68,8 +71,12 @@ void close_ring();
 int compare_entries(const entry* a, const entry* b);
 void join_refs(entry* keeper, entry* other);
 void sort_entries();
-// The message for an unknown type code goes to `messages`.
-void write_index(std::FILE* out, std::FILE* messages);
+// The message for an unknown type code goes to `messages`. Stops writing
+// entries once `out` has failed.
+void write_index(output& out, std::FILE* messages);
 
-// The whole run over the documents named in `names`; returns the exit status.
-int unidex(std::span<char* const> names, std::FILE* out, std::FILE* messages);
+extern message_style unidex_style;
+
+// The whole run over the documents named by the arguments; standard input
+// is not read. Returns the exit status.
+int run_unidex(int argc, char** argv, std::FILE* in, std::FILE* out, std::FILE* err);

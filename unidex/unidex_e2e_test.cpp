@@ -3,6 +3,7 @@
 // error and the exit status compared byte for byte.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -122,6 +123,11 @@ TEST(Unidex, LinesThatAreNotEntries)
                      "unidex: couldn't deal with `\\i  {b}, 2...' in file a.idx!\n"
                      "unidex: couldn't deal with `0123456789...' in file a.idx!\n");
     EXPECT_EQ(r.status, 0);
+
+    // A line that begins with a NUL byte is a line, not the end of the file.
+    r = run_one(bytes("\0x\n\\I  {a}, 1.\n"));
+    EXPECT_EQ(r.out, head + "\\I{a}\\unskip, {\\sc T}~1.\n" + fin);
+    EXPECT_EQ(r.err, "unidex: couldn't deal with `...' in file a.idx!\n");
 }
 
 TEST(Unidex, FailingLinesEndTheIndexFile)
@@ -371,14 +377,101 @@ TEST(Unidex, ArgumentsTooShortToNameAnIndex)
     EXPECT_EQ(r.err, "");
 }
 
-TEST(Unidex, WriteErrorIsReported)
+// Closed descriptors and outputs that fail. Every entry of this index
+// draws a message as it is written, so the messages show how far the
+// writing went: it stops at the first write that fails.
+TEST(UnidexConditions, OutputThatFails)
 {
     scratch_dir dir;
-    add_document(dir, "a", "T", "\\I  {k}, 1.\n");
-    run_result r = run_program(UNIDEX_PATH,
-                               {.args = {"a.tex"}, .cwd = dir.path(), .stdout_path = "/dev/full"});
-    EXPECT_EQ(r.err, "unidex: write error on standard output: No space left on device\n");
-    EXPECT_EQ(r.status, 1);
+    add_document(dir, "a", "T", "\\Ixy{a}, 1.\n\\Ixy{b}, 2.\n\\Ixy{c}, 3.\n");
+    const std::string all = head +
+                            "\\I{a}\\unskip, {\\sc T}~1.\n"
+                            "\\I{b}\\unskip, {\\sc T}~2.\n"
+                            "\\I{c}\\unskip, {\\sc T}~3.\n" +
+                            fin;
+    const std::string first = "unidex: `xy{a}' has unknown format!\n";
+    const std::string messages = first + "unidex: `xy{b}' has unknown format!\n"
+                                         "unidex: `xy{c}' has unknown format!\n";
+    struct output_case {
+        const char* name;
+        std::string stdout_path;
+        std::vector<int> closed;
+        std::string out;
+        std::string err;
+        int status;
+    };
+    const output_case cases[] = {
+        {"full device",
+         "/dev/full",
+         {},
+         "",
+         first + "unidex: write error on standard output: No space left on device\n",
+         1},
+        {"closed output",
+         "",
+         {1},
+         "",
+         first + "unidex: write error on standard output: Bad file descriptor\n",
+         1},
+        {"closed input", "", {0}, all, messages, 0},
+        {"closed error output", "", {2}, all, "", 0},
+    };
+    for (const output_case& c : cases) {
+        run_result r = run_program(UNIDEX_PATH, {.args = {"a.tex"},
+                                                 .cwd = dir.path(),
+                                                 .stdout_path = c.stdout_path,
+                                                 .closed = c.closed});
+        EXPECT_EQ(r.out, c.out) << c.name;
+        EXPECT_EQ(r.err, c.err) << c.name;
+        EXPECT_EQ(r.status, c.status) << c.name;
+    }
+}
+
+// A pipe that is drained slowly, non-blocking or not, gets every byte.
+TEST(UnidexConditions, SlowReaderGetsEveryByte)
+{
+    scratch_dir dir;
+    std::string index;
+    for (int i = 0; i < 20000; ++i)
+        index += "\\I  {key" + std::to_string(i) + "}, " + std::to_string(i) + ".\n";
+    add_document(dir, "a", "T", index);
+    const std::string expected = run(dir, {"a.tex"}).out;
+    ASSERT_GT(expected.size(), std::size_t{1} << 18);
+    for (bool nonblocking : {false, true}) {
+        run_result r = run_program(UNIDEX_PATH, {.args = {"a.tex"},
+                                                 .cwd = dir.path(),
+                                                 .nonblocking_output = nonblocking,
+                                                 .output_pause_ms = 1});
+        EXPECT_TRUE(r.out == expected) << "non-blocking " << nonblocking;
+        EXPECT_EQ(r.err, "") << "non-blocking " << nonblocking;
+        EXPECT_EQ(r.status, 0) << "non-blocking " << nonblocking;
+    }
+}
+
+// A file that opens but cannot be read is reported as one that cannot be
+// opened, and the run goes on in the same way.
+TEST(UnidexConditions, FilesThatOpenButCannotBeRead)
+{
+    struct unreadable_case {
+        const char* directory;
+        std::string err;
+    };
+    const unreadable_case cases[] = {
+        {"d.idx", "unidex: Couldn't open file d.idx for reading!\n"},
+        // The index file is then not read, as for a source that is missing.
+        {"d.tex", "unidex: Couldn't open file d.tex for reading!\n"},
+    };
+    for (const unreadable_case& c : cases) {
+        scratch_dir dir;
+        add_document(dir, "d", "D", "\\I  {lost}, 1.\n");
+        std::filesystem::remove(dir.file(c.directory));
+        std::filesystem::create_directory(dir.file(c.directory));
+        add_document(dir, "ok", "OK", "\\I  {kept}, 2.\n");
+        run_result r = run(dir, {"d.tex", "ok.tex"});
+        EXPECT_EQ(r.out, head + "\\I{kept}\\unskip, {\\sc OK}~2.\n" + fin) << c.directory;
+        EXPECT_EQ(r.err, c.err) << c.directory;
+        EXPECT_EQ(r.status, 0) << c.directory;
+    }
 }
 
 TEST(Unidex, ExhaustedMemoryEndsTheRun)

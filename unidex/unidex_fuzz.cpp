@@ -54,6 +54,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             std::abort();
         previous = e;
     }
-    write_index(sink, sink);
+    static output index_out;
+    output_start(index_out, sink, "fuzz output");
+    write_index(index_out, sink);
+    output_finish(index_out, unidex_style, sink);
     return 0;
 }

@@ -1,7 +1,9 @@
-// Unit tests of the collation and the merge sort on rings built by hand.
+// Unit tests of the reader on failing streams, and of the collation and the
+// merge sort on rings built by hand.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -10,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "streams.h"
 #include "unidex.h"
 
 namespace
@@ -96,9 +99,73 @@ void sort_and_check(const std::vector<std::string>& keys)
     EXPECT_TRUE(expected.empty()) << expected.size() << " keys lost";
 }
 
+// A stream that gives its bytes and then fails, as a bad medium would.
+struct failing_source {
+    std::string bytes;
+    std::size_t at = 0;
+};
+
+ssize_t read_then_fail(void* cookie, char* buffer, std::size_t size)
+{
+    failing_source& source = *static_cast<failing_source*>(cookie);
+    if (source.at == source.bytes.size()) {
+        errno = EIO;
+        return -1;
+    }
+    std::size_t n = std::min(size, source.bytes.size() - source.at);
+    std::memcpy(buffer, source.bytes.data() + source.at, n);
+    source.at += n;
+    return static_cast<ssize_t>(n);
+}
+
+std::FILE* open_failing(failing_source& source)
+{
+    return fopencookie(&source, "r", {read_then_fail, nullptr, nullptr, nullptr});
+}
+
 } // namespace
 
-TEST(CompareEntries, OrderOfTheCollationTable)
+// Reading that fails midway is reported as a file that cannot be opened;
+// what was read whole before the failure stays.
+TEST(UnidexReader, ReadErrorMidwayKeepsWhatWasRead)
+{
+    struct failing_case {
+        const char* name;
+        std::string index;
+        std::vector<std::string> keys;
+    };
+    const failing_case cases[] = {
+        {"between entries", "\\I  {a}, 1.\n\\I  {b}, 2.\n", {"  {a}", "  {b}"}},
+        {"inside an entry", "\\I  {a}, 1.\n\\I  {b}, 2\n", {"  {a}"}},
+        {"at once", "", {}},
+    };
+    for (const failing_case& c : cases) {
+        captured_output messages;
+        start_run(messages.stream());
+        failing_source source{c.index};
+        std::FILE* stream = open_failing(source);
+        read_index(stream, "x.idx");
+        std::fclose(stream);
+        close_ring();
+        std::vector<std::string> keys;
+        for (const entry* e = entry_list.next; e != &entry_list; e = e->next)
+            keys.push_back(e->key);
+        EXPECT_EQ(keys, c.keys) << c.name;
+        EXPECT_EQ(messages.text(), "unidex: Couldn't open file x.idx for reading!\n") << c.name;
+    }
+
+    // A source file that fails before its title line: no title message, and
+    // its index is not to be read.
+    captured_output messages;
+    start_run(messages.stream());
+    failing_source source{"\\input macros\n"};
+    std::FILE* stream = open_failing(source);
+    EXPECT_FALSE(scan_title(stream, "x.tex"));
+    std::fclose(stream);
+    EXPECT_EQ(messages.text(), "unidex: Couldn't open file x.tex for reading!\n");
+}
+
+TEST(UnidexCompare, OrderOfTheCollationTable)
 {
     new_ring();
     EXPECT_EQ(order("  {ab}", "  {abc}"), -1); // "}" is lowest
@@ -114,7 +181,7 @@ TEST(CompareEntries, OrderOfTheCollationTable)
     EXPECT_EQ(order("  {Zeta}", "  {alpha}"), 1); // case folded first
 }
 
-TEST(CompareEntries, TiesAreBrokenByBytesThenTypeCode)
+TEST(UnidexCompare, TiesAreBrokenByBytesThenTypeCode)
 {
     new_ring();
     EXPECT_EQ(order("  {ABC}", "  {abc}"), -1);
@@ -126,7 +193,7 @@ TEST(CompareEntries, TiesAreBrokenByBytesThenTypeCode)
     EXPECT_EQ(order("\xe9 {x}", "  {x}"), -1);
 }
 
-TEST(CompareEntries, SentinelsBoundEveryKey)
+TEST(UnidexCompare, SentinelsBoundEveryKey)
 {
     new_ring();
     for (const char* key : {"  {}", "  {}}", "  {\x01}", "  {9999}", "  {\x7f}", "  {\x80}",
@@ -143,7 +210,7 @@ TEST(CompareEntries, SentinelsBoundEveryKey)
     EXPECT_NE(compare_entries(make(end_marker.key), &end_marker), 0);
 }
 
-TEST(CompareEntries, KeysOutsideTheOrderAreTotallyOrdered)
+TEST(UnidexCompare, KeysOutsideTheOrderAreTotallyOrdered)
 {
     new_ring();
     const std::vector<std::string> keys = {"  {\x7f}",     "  {\x81}", "  {\xff}", "  {\x80}",
@@ -156,7 +223,7 @@ TEST(CompareEntries, KeysOutsideTheOrderAreTotallyOrdered)
     }
 }
 
-TEST(JoinRefs, KeeperReferencesComeFirstInReadingOrder)
+TEST(UnidexJoinRefs, KeeperReferencesComeFirstInReadingOrder)
 {
     new_ring();
     entry* keeper = append("  {k}");
@@ -169,7 +236,7 @@ TEST(JoinRefs, KeeperReferencesComeFirstInReadingOrder)
     EXPECT_EQ(ref_numbers(keeper), (std::vector<int>{0, 1, 9}));
 }
 
-TEST(SortEntries, SmallRings)
+TEST(UnidexSort, SmallRings)
 {
     sort_and_check({});
     sort_and_check({"  {only}"});
@@ -177,7 +244,7 @@ TEST(SortEntries, SmallRings)
     sort_and_check({"  {b}", "  {a}"});
 }
 
-TEST(SortEntries, SortedReversedAndAllEqual)
+TEST(UnidexSort, SortedReversedAndAllEqual)
 {
     std::vector<std::string> keys;
     for (int i = 0; i < 500; ++i) {
@@ -191,7 +258,7 @@ TEST(SortEntries, SortedReversedAndAllEqual)
     sort_and_check(std::vector<std::string>(1000, "  {same}"));
 }
 
-TEST(SortEntries, AlternatingKeys)
+TEST(UnidexSort, AlternatingKeys)
 {
     std::vector<std::string> keys;
     for (int i = 0; i < 701; ++i)
@@ -203,7 +270,7 @@ TEST(SortEntries, AlternatingKeys)
     sort_and_check(keys);
 }
 
-TEST(SortEntries, ManyEqualKeysAcrossFiles)
+TEST(UnidexSort, ManyEqualKeysAcrossFiles)
 {
     // Twenty "files", each a shuffled mix of a few hundred shared keys, so
     // that equal keys meet in every pass and in both kinds of merge.
@@ -221,7 +288,7 @@ TEST(SortEntries, ManyEqualKeysAcrossFiles)
     sort_and_check(keys);
 }
 
-TEST(SortEntries, KeysOutsideTheOrderStayWhole)
+TEST(UnidexSort, KeysOutsideTheOrderStayWhole)
 {
     std::mt19937 random(7);
     const std::vector<std::string> pool = {"  {\x7f}",  "  {\x80}", "  {\xff}",  "  {\x80\x80}",
@@ -232,7 +299,7 @@ TEST(SortEntries, KeysOutsideTheOrderStayWhole)
     sort_and_check(keys);
 }
 
-TEST(SortEntries, EveryNumberOfRuns)
+TEST(UnidexSort, EveryNumberOfRuns)
 {
     // Runs of three ascending keys that all end at the same key, so that
     // equal keys meet in merges of every size, however the runs are paired.
@@ -247,11 +314,9 @@ TEST(SortEntries, EveryNumberOfRuns)
     }
 }
 
-// The output reverses the reference lists of several entries side by side
-// and gathers the text before handing it on; entries with lists of every
-// length, far more of them than are reversed at once, and more output than
-// is gathered at once must come out as one entry after another would.
-TEST(WriteIndex, ManyEntriesWithListsOfEveryLength)
+// Entries with reference lists of every length, and more output than is
+// gathered at once: every list turned around, every piece in its place.
+TEST(UnidexWriteIndex, ManyEntriesWithListsOfEveryLength)
 {
     new_ring();
     std::string expected = "\\input unidexmac\n";
@@ -289,19 +354,12 @@ TEST(WriteIndex, ManyEntriesWithListsOfEveryLength)
     expected += "\\I{odd}1.\n\\fin\n";
     ASSERT_GT(expected.size(), std::size_t{1} << 17);
 
-    char* out_text = nullptr;
-    std::size_t out_size = 0;
-    char* message_text = nullptr;
-    std::size_t message_size = 0;
-    std::FILE* out = open_memstream(&out_text, &out_size);
-    std::FILE* messages = open_memstream(&message_text, &message_size);
-    ASSERT_NE(out, nullptr);
-    ASSERT_NE(messages, nullptr);
-    write_index(out, messages);
-    std::fclose(out);
-    std::fclose(messages);
-    EXPECT_EQ(std::string(out_text, out_size), expected);
-    EXPECT_EQ(std::string(message_text, message_size), "unidex: `xy{odd}' has unknown format!\n");
-    std::free(out_text);
-    std::free(message_text);
+    captured_output out;
+    captured_output messages;
+    static output index_out;
+    output_start(index_out, out.stream(), "standard output");
+    write_index(index_out, messages.stream());
+    EXPECT_EQ(output_finish(index_out, unidex_style, messages.stream()), 0);
+    EXPECT_EQ(out.text(), expected);
+    EXPECT_EQ(messages.text(), "unidex: `xy{odd}' has unknown format!\n");
 }
