@@ -191,8 +191,8 @@ outcome convert_segments(input& in, output& font, output* trace, int* type)
             if (!output_flush(*trace))
                 return outcome::output_failed;
         }
-        outcome done = *type == binary_segment ? copy_binary(in, font, length)
-                                               : copy_text(in, font, length);
+        outcome done =
+            *type == binary_segment ? copy_binary(in, font, length) : copy_text(in, font, length);
         if (done != outcome::segment_done)
             return done;
     }

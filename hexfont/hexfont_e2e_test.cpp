@@ -223,10 +223,9 @@ TEST(HexfontFiles, StandardDescriptorsClosedOrFull)
     for (const auto& c : cases) {
         const std::string name = c.args[c.args.size() - 2] + " closed " +
                                  std::to_string(c.closed.size()) + " " + c.stdout_path;
-        run_result r = run_program(HEXFONT_PATH, {.args = c.args,
-                                                  .cwd = dir.path(),
-                                                  .stdout_path = c.stdout_path,
-                                                  .closed = c.closed});
+        run_result r = run_program(
+            HEXFONT_PATH,
+            {.args = c.args, .cwd = dir.path(), .stdout_path = c.stdout_path, .closed = c.closed});
         EXPECT_EQ(r.err, c.err) << name;
         EXPECT_EQ(r.status, c.status) << name;
         std::string font = dir.read("out.pfa");
