@@ -11,7 +11,6 @@ CMAKE_FLAGS ?=
 .PHONY: all deps build build-asan demo check test test-asan format format-check \
 	install install-only uninstall package fuzz fuzz-smoke memcheck bench clean
 
-PROGRAMS = unidex pagesift inkfence hexfont stepcalc xlatdump entfiltb entfiltj entfilt modecalc
 FUZZ_BUILD ?= build-fuzz
 FUZZ_SECONDS ?= 60
 
@@ -55,16 +54,18 @@ install: build
 install-only:
 	DESTDIR=$(DESTDIR) cmake --install $(BUILD) --prefix $(PREFIX)
 
-# Removes exactly what install puts in place.
+# Removes exactly what install puts in place: the programs the build lists
+# and the pages in man/.
 uninstall:
-	rm -f $(addprefix $(DESTDIR)$(PREFIX)/bin/,$(PROGRAMS))
+	@test -f $(BUILD)/programs.txt || { echo "uninstall: no $(BUILD)/programs.txt; run make first" >&2; exit 1; }
+	rm -f $(addprefix $(DESTDIR)$(PREFIX)/bin/,$(file < $(BUILD)/programs.txt))
 	rm -f $(addprefix $(DESTDIR)$(PREFIX)/share/man/man1/,$(notdir $(wildcard man/*.1)))
 
 package:
 	scripts/deps.sh build package
-	cmake -S . -B build-pkg -DCMAKE_BUILD_TYPE=Release -DSUITE_TESTS=OFF
+	cmake -S . -B build-pkg -DSUITE_PROGRAMS= -DCMAKE_BUILD_TYPE=Release -DSUITE_TESTS=OFF
 	cmake --build build-pkg -j $(JOBS)
-	cd build-pkg && cpack
+	cd build-pkg && umask 022 && cpack
 	@ls build-pkg/*.deb
 
 # Every fuzz target for FUZZ_SECONDS each; fails on any crash, hang,

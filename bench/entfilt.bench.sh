@@ -27,17 +27,20 @@ repeat_to() {
     rm -f "$BENCH_TMP/.chunk"
 }
 
-awk 'BEGIN {
-    srand(7)
+awk "$BENCH_AWK_RANDOM"'
+BEGIN {
+    bench_seed = 7
     split("the of typeset font page index entry macro box glyph & width kern", w, " ")
     for (line = 0; line < 8000; ++line) {
         s = ""
         for (k = 0; k < 12; ++k) {
-            s = s w[int(rand() * 13) + 1] " "
-            if (rand() < 0.04)
-                s = s sprintf("&U-%04x; ", int(rand() * 65536))
-            if (rand() < 0.01)
-                s = s sprintf("&C%d-%04X; ", int(rand() * 8), int(rand() * 65536))
+            s = s w[int(rnd() * 13) + 1] " "
+            if (rnd() < 0.04)
+                s = s sprintf("&U-%04x; ", int(rnd() * 65536))
+            if (rnd() < 0.01) {
+                font = int(rnd() * 8)
+                s = s sprintf("&C%d-%04X; ", font, int(rnd() * 65536))
+            }
         }
         print s
     }
@@ -53,7 +56,9 @@ repeat_to "$BENCH_TMP/big5.txt" "$BENCH_TMP/big5.block" 200
 
 bench_row entfilt "200 MB ASCII, scattered references" \
     "$BENCH_BIN/entfilt/entfilt <'$BENCH_TMP/ascii.txt'" \
+    "sha256 a5fda169fb433978c80fa55d4f4153f77e6f5d12571f1ae0b80c3405edbbc96a" \
     "cat" "cat '$BENCH_TMP/ascii.txt'"
 bench_row entfiltb "200 MB Big Five text" \
     "$BENCH_BIN/entfilt/entfiltb <'$BENCH_TMP/big5.txt'" \
+    "sha256 cdc296188de924d68a30a37f2cea834bcaee8998e715794ee835ca45fd9dad9b" \
     "iconv -f big5 -t utf-8" "iconv -f big5 -t utf-8 '$BENCH_TMP/big5.txt'"

@@ -13,6 +13,8 @@ font=$BENCH_TMP/big.pfb
     printf '\200\001\014\000\000\000cleartomark\r\200\003'
 } >"$font"
 
+# The segment's bytes are random, so the check is on the size of the result.
 ours="$BENCH_BIN/hexfont/hexfont $font $BENCH_TMP/ours.pfa"
-bench_row hexfont "PFB, 64 MiB binary segment" "$ours" "cat" "cat $font >$BENCH_TMP/cat.out"
-bench_row hexfont "PFB, 64 MiB binary segment" "$ours" "xxd -p" "xxd -p $font >$BENCH_TMP/xxd.out"
+expect="file $BENCH_TMP/ours.pfa bytes 136454737"
+bench_row hexfont "PFB, 64 MiB binary segment" "$ours" "$expect" "cat" "cat $font >$BENCH_TMP/cat.out"
+bench_row hexfont "PFB, 64 MiB binary segment" "$ours" "$expect" "xxd -p" "xxd -p $font >$BENCH_TMP/xxd.out"

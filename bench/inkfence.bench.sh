@@ -2,6 +2,7 @@
 # inkfence against reading the same bytes with cat, and against an image
 # tool's trim-box query, on a large pixmap and a large bitmap that are
 # almost all background.
+set -eu
 source "$(dirname "$0")/lib.sh"
 
 inkfence=$BENCH_BIN/inkfence/inkfence
@@ -36,11 +37,15 @@ done
 
 for image in "$ppm" "$pbm"; do
     work="$(basename "$image") ($(($(stat -c %s "$image") / 1000000)) MB)"
-    bench_row inkfence "$work" "$inkfence -r 600 $image" "cat > /dev/null" "cat $image > /dev/null"
+    case "$image" in
+    *.ppm) box="line %%BoundingBox: 4 0 781 720" ;;
+    *.pbm) box="line %%BoundingBox: 16 0 4800 4788" ;;
+    esac
+    bench_row inkfence "$work" "$inkfence -r 600 $image" "$box" "cat > /dev/null" "cat $image > /dev/null"
     if ! command -v identify >/dev/null; then
         continue
     elif identify -format %@ "$image" >/dev/null 2>&1; then
-        bench_row inkfence "$work" "$inkfence -r 600 $image" "identify -format %@" \
+        bench_row inkfence "$work" "$inkfence -r 600 $image" "$box" "identify -format %@" \
             "identify -format %@ $image"
     else
         printf '| %-9s | %-34s | %9s | %-22s | %9s | %6s | %11s |\n' \

@@ -1,26 +1,18 @@
 #include "entfilt.h"
 
-#include <cerrno>
-#include <cstdint>
 #include <cstring>
 #include <string_view>
-#include <unistd.h>
 
-#include "output_check.h"
+// The filter means one byte at a time, but reads in blocks: the copying
+// state skips over runs of ordinary bytes. All state lives in this file,
+// sized up front, so nothing is allocated while the text streams through.
 
-// The filter means one byte at a time, but reads and writes in blocks: the
-// copying state skips over runs of ordinary bytes, and the output is
-// gathered in a fixed buffer. All state lives in this file, sized up front,
-// so nothing is allocated while the text streams through.
+message_style entfilt_style = {filter_variants[ENTFILT_VARIANT].name, ": ", ""};
 
 namespace
 {
 
 constexpr std::size_t in_size = 64 * 1024;
-constexpr std::size_t out_size = 128 * 1024;
-// Room kept free in the output buffer for the longest single step, an
-// escape of 20 bytes.
-constexpr std::size_t out_reserve = 32;
 constexpr unsigned char sep = 0x7F;
 
 // "&", "C", the set character, "-" and four hexadecimal digits; the final
@@ -67,10 +59,8 @@ std::array<bool, 256> stops;
 bool only_ampersand_stops;
 
 unsigned char in_buf[in_size];
-unsigned char out_buf[out_size];
-std::size_t out_len;
-std::FILE* out_stream;
-bool write_failed;
+input in_stream;
+output out_buffer;
 
 state current;
 expect wanted;
@@ -78,40 +68,6 @@ unsigned char pending[max_pending];
 std::size_t pending_len;
 int tag;
 int hex_seen;
-
-void flush_out()
-{
-    if (out_len != 0 && !write_failed && std::fwrite(out_buf, 1, out_len, out_stream) != out_len)
-        write_failed = true;
-    out_len = 0;
-}
-
-void make_room()
-{
-    if (out_size - out_len < out_reserve)
-        flush_out();
-}
-
-void emit(const unsigned char* p, std::size_t n)
-{
-    while (n != 0) {
-        std::size_t room = out_size - out_len;
-        if (room == 0) {
-            flush_out();
-            room = out_size;
-        }
-        std::size_t part = n < room ? n : room;
-        std::memcpy(out_buf + out_len, p, part);
-        out_len += part;
-        p += part;
-        n -= part;
-    }
-}
-
-void put(unsigned char b)
-{
-    out_buf[out_len++] = b;
-}
 
 bool is_hex_digit(unsigned char b)
 {
@@ -159,15 +115,12 @@ static_assert(escapes[tag_utf8].length == 20 && escapes[tag_big_five].length == 
 
 void write_escape(const unsigned char* digits)
 {
-    const escape_template& e = escapes[static_cast<std::size_t>(tag)];
-    make_room();
-    unsigned char* q = out_buf + out_len;
-    std::memcpy(q, e.bytes.data(), e.bytes.size());
-    q[e.length - 8] = upper_hex(digits[0]);
-    q[e.length - 7] = upper_hex(digits[1]);
-    q[e.length - 3] = upper_hex(digits[2]);
-    q[e.length - 2] = upper_hex(digits[3]);
-    out_len += e.length;
+    escape_template e = escapes[static_cast<std::size_t>(tag)];
+    e.bytes[e.length - 8] = upper_hex(digits[0]);
+    e.bytes[e.length - 7] = upper_hex(digits[1]);
+    e.bytes[e.length - 3] = upper_hex(digits[2]);
+    e.bytes[e.length - 2] = upper_hex(digits[3]);
+    output_write(out_buffer, e.bytes.data(), e.length);
 }
 
 // Offers the next byte to the reference being matched. Returns false when
@@ -247,50 +200,27 @@ void start_special(unsigned char b)
         current = state::matching;
         return;
     }
-    make_room();
-    put(sep);
-    put(b);
-    put(sep);
+    output_byte(out_buffer, sep);
+    output_byte(out_buffer, b);
+    output_byte(out_buffer, sep);
     current = state::second_byte;
 }
 
-// The first byte from p[i] on that ends a copying run, or n. Text is mostly
-// ASCII other than "&", so the search skips such bytes eight at a time (or
-// lets memchr do it, when "&" is the only byte that stops a run) and looks
-// closely only where a word holds a high byte or an "&".
-std::size_t next_stop_slow(const unsigned char* p, std::size_t i, std::size_t n);
-
-inline std::size_t next_stop(const unsigned char* p, std::size_t i, std::size_t n)
+// The first byte from p[i] on that ends a copying run, or n. When "&" is
+// the only byte that stops a run, memchr finds it many bytes at a time,
+// which makes the plain filter half again as fast on ordinary text; in
+// two-byte text the stops are too close together for that to pay.
+std::size_t next_stop(const unsigned char* p, std::size_t i, std::size_t n)
 {
-    if (!only_ampersand_stops)
-        return next_stop_slow(p, i, n);
-    const void* hit = std::memchr(p + i, '&', n - i);
-    return hit == nullptr ? n
-                          : static_cast<std::size_t>(static_cast<const unsigned char*>(hit) - p);
-}
-
-std::size_t next_stop_slow(const unsigned char* p, std::size_t i, std::size_t n)
-{
-    constexpr std::uint64_t ones = 0x0101010101010101u;
-    constexpr std::uint64_t highs = 0x8080808080808080u;
-    for (;;) {
-        while (n - i >= 8) {
-            std::uint64_t word;
-            std::memcpy(&word, p + i, 8);
-            std::uint64_t ampersands = word ^ (ones * '&');
-            // A byte of `ampersands` is zero exactly where `word` has "&".
-            std::uint64_t has_ampersand = (ampersands - ones) & ~ampersands & highs;
-            if (((word & highs) | has_ampersand) != 0)
-                break;
-            i += 8;
-        }
-        std::size_t end = n - i >= 8 ? i + 8 : n;
-        for (; i < end; ++i)
-            if (stops[p[i]])
-                return i;
-        if (i == n)
-            return n;
+    if (only_ampersand_stops) {
+        const void* hit = std::memchr(p + i, '&', n - i);
+        return hit == nullptr
+                   ? n
+                   : static_cast<std::size_t>(static_cast<const unsigned char*>(hit) - p);
     }
+    while (i < n && !stops[p[i]])
+        ++i;
+    return i;
 }
 
 void filter_block(const unsigned char* p, std::size_t n)
@@ -305,7 +235,8 @@ void filter_block(const unsigned char* p, std::size_t n)
             // and stays in the run; the next byte is then looked at as any.
             while (i + 1 < n && p[i] == '&' && p[i + 1] != 'U' && p[i + 1] != 'C')
                 i = next_stop(p, i + 1, n);
-            emit(p + start, i - start);
+            if (i != start)
+                output_write(out_buffer, p + start, i - start);
             if (i == n)
                 break;
             if (p[i] == '&') {
@@ -321,10 +252,9 @@ void filter_block(const unsigned char* p, std::size_t n)
         }
         case state::second_byte: {
             const decimal& d = decimals[p[i++]];
-            make_room();
             for (unsigned char k = 0; k < d.length; ++k)
-                put(static_cast<unsigned char>(d.digits[k]));
-            put(sep);
+                output_byte(out_buffer, static_cast<unsigned char>(d.digits[k]));
+            output_byte(out_buffer, sep);
             current = state::copying;
             break;
         }
@@ -334,7 +264,7 @@ void filter_block(const unsigned char* p, std::size_t n)
             } else {
                 // Given back as read; the failing byte is looked at
                 // afresh, so it may start a reference of its own.
-                emit(pending, pending_len);
+                output_write(out_buffer, pending, pending_len);
                 current = state::copying;
             }
             break;
@@ -342,26 +272,9 @@ void filter_block(const unsigned char* p, std::size_t n)
     }
 }
 
-// Takes what the input has ready, up to `cap` bytes, so that a filter on a
-// terminal or a slow pipe passes each piece on as it comes; a stream
-// without a descriptor is read through stdio. 0 means the text has ended.
-std::size_t read_block(std::FILE* in, unsigned char* buf, std::size_t cap)
-{
-    int fd = fileno(in);
-    if (fd < 0)
-        return std::fread(buf, 1, cap, in);
-    for (;;) {
-        ssize_t got = read(fd, buf, cap);
-        if (got >= 0)
-            return static_cast<std::size_t>(got);
-        if (errno != EINTR)
-            return 0;
-    }
-}
-
 } // namespace
 
-int entfilt_run(std::FILE* in, std::FILE* out, const filter_variant& variant)
+int filter_entities(const filter_variant& variant, std::FILE* in, std::FILE* out, std::FILE* err)
 {
     stops = variant.lead;
     stops['&'] = true;
@@ -369,24 +282,24 @@ int entfilt_run(std::FILE* in, std::FILE* out, const filter_variant& variant)
     for (std::size_t b = 0; b < stops.size(); ++b)
         if (stops[b] && b != '&')
             only_ampersand_stops = false;
-    out_len = 0;
-    out_stream = out;
-    write_failed = false;
     current = state::copying;
     pending_len = 0;
+    output_start(out_buffer, out, "standard output");
+    // What a block gives goes on before the next read that may wait, so
+    // the filter keeps pace with input that comes piece by piece.
+    input_start(in_stream, in, &out_buffer);
 
-    std::fprintf(out, "\\def\\CNSpreproc{%s}", variant.version);
-    while (!write_failed) {
-        std::size_t got = read_block(in, in_buf, in_size);
-        if (got == 0)
-            break;
-        // Each block goes on at once; stdio still holds back what it
-        // would on its own (everything but whole lines on a terminal).
+    output_format(out_buffer, "\\def\\CNSpreproc{%s}", variant.version);
+    std::size_t got;
+    while (!output_failed(out_buffer) && (got = input_read(in_stream, in_buf, in_size)) > 0)
         filter_block(in_buf, got);
-        flush_out();
-    }
     if (current == state::matching)
-        emit(pending, pending_len);
-    flush_out();
-    return finish_output(out, "standard output", variant.message_prefix, "");
+        output_write(out_buffer, pending, pending_len);
+    const message_style style = {variant.name, ": ", ""};
+    return output_finish(out_buffer, style, err);
+}
+
+int run_entfilt(int, char**, std::FILE* in, std::FILE* out, std::FILE* err)
+{
+    return filter_entities(filter_variants[ENTFILT_VARIANT], in, out, err);
 }

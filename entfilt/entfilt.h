@@ -10,9 +10,11 @@
 #include <cstddef>
 #include <cstdio>
 
+#include "io.h"
+
 struct filter_variant {
+    const char* name;           // the program's fixed name, in its messages
     const char* version;        // between the braces of the banner
-    const char* message_prefix; // the program's fixed name, for the write-error message
     std::array<bool, 256> lead; // bytes that start a two-byte character
 };
 
@@ -31,15 +33,23 @@ constexpr std::array<bool, 256> lead_bytes(const std::array<std::array<int, 2>, 
 enum variant_id { variant_big_five, variant_shift_jis, variant_plain };
 
 inline constexpr std::array<filter_variant, 3> filter_variants = {{
-    {"entfiltb (MLT ver. 4.8.4)",
-     "entfiltb: ", lead_bytes(std::array<std::array<int, 2>, 1>{{{0xA1, 0xFE}}})},
-    {"entfiltj (MLT ver. 4.8.4)",
-     "entfiltj: ", lead_bytes(std::array<std::array<int, 2>, 2>{{{0x81, 0x9F}, {0xE0, 0xEF}}})},
-    {"entfilt (MLT ver. 4.8.4)", "entfilt: ", lead_bytes(std::array<std::array<int, 2>, 0>{})},
+    {"entfiltb", "entfiltb (MLT ver. 4.8.4)",
+     lead_bytes(std::array<std::array<int, 2>, 1>{{{0xA1, 0xFE}}})},
+    {"entfiltj", "entfiltj (MLT ver. 4.8.4)",
+     lead_bytes(std::array<std::array<int, 2>, 2>{{{0x81, 0x9F}, {0xE0, 0xEF}}})},
+    {"entfilt", "entfilt (MLT ver. 4.8.4)", lead_bytes(std::array<std::array<int, 2>, 0>{})},
 }};
 
-// Writes the banner and the filtered text of `in` to `out`, then closes
-// `out` through the shared output check. Returns the exit status: 0, or 1
-// when the output could not be written (after a message on stderr). The
-// end of the input, or a read error, ends the text; neither is a failure.
-int entfilt_run(std::FILE* in, std::FILE* out, const filter_variant& variant);
+// The style of the variant the program is built as: each of the three
+// compiles the core with ENTFILT_VARIANT naming its entry above.
+extern message_style entfilt_style;
+
+// Writes the banner and the filtered text of `in` to `out`, as the variant
+// the program is built as. Arguments are ignored. Returns the exit status:
+// 0, or 1 when the output could not be written (after a message on `err`).
+// The end of the input, or a read error, ends the text; neither is a
+// failure.
+int run_entfilt(int argc, char** argv, std::FILE* in, std::FILE* out, std::FILE* err);
+
+// The same for any variant, for the tests and the fuzz target.
+int filter_entities(const filter_variant& variant, std::FILE* in, std::FILE* out, std::FILE* err);

@@ -1,33 +1,27 @@
 #include "entfilt.h"
 
+#include <unistd.h>
+
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
 #include <string>
 #include <string_view>
 
 #include <gtest/gtest.h>
 
+#include "entfilt_model.h"
+#include "streams.h"
+
 namespace
 {
 
-// Runs the filter in-process on a memory stream, which has no descriptor
-// and so is read through stdio in whole blocks.
+// Runs the filter in-process on a file, which is read in whole blocks.
 std::string filter(const std::string& input, variant_id variant)
 {
-    std::string copy = input;
-    std::FILE* in = fmemopen(copy.data(), copy.size(), "r");
-    char* data = nullptr;
-    std::size_t size = 0;
-    std::FILE* out = open_memstream(&data, &size);
-    EXPECT_NE(in, nullptr);
-    EXPECT_NE(out, nullptr);
-    int status = entfilt_run(in, out, filter_variants[variant]);
-    std::fclose(in);
-    EXPECT_EQ(status, 0);
-    std::string result(data, size);
-    std::free(data);
-    return result;
+    input_bytes in(input);
+    captured_output out;
+    EXPECT_EQ(filter_entities(filter_variants[variant], in.stream(), out.stream(), stderr), 0);
+    return out.text();
 }
 
 const std::string plain_banner = "\\def\\CNSpreproc{entfilt (MLT ver. 4.8.4)}";
@@ -87,72 +81,6 @@ TEST(EntfiltRuns, EachRunStartsAfresh)
     EXPECT_EQ(filter("\x40", variant_big_five), big_five_banner + "\x40");
 }
 
-// The filter as its rules read, one byte at a time with no look-ahead, to
-// hold the block-wise filter's shortcuts against.
-bool is_hex(char c)
-{
-    return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f');
-}
-
-char upper(char c)
-{
-    return c >= 'a' ? static_cast<char>(c - 'a' + 'A') : c;
-}
-
-std::string filter_by_rules(const std::string& input, variant_id variant)
-{
-    const filter_variant& v = filter_variants[variant];
-    std::string out = std::string("\\def\\CNSpreproc{") + v.version + "}";
-    std::size_t i = 0;
-    while (i < input.size()) {
-        unsigned char b = static_cast<unsigned char>(input[i]);
-        if (v.lead[b]) {
-            out += std::string("\x7f") + input[i] + "\x7f";
-            if (++i == input.size())
-                break;
-            out += std::to_string(static_cast<unsigned char>(input[i++])) + "\x7f";
-            continue;
-        }
-        if (b != '&') {
-            out += input[i++];
-            continue;
-        }
-        // j moves over the positions that hold; it stops at the first that
-        // fails, or one past the ";".
-        std::size_t j = i + 1;
-        std::string tag;
-        if (j < input.size() && input[j] == 'U') {
-            tag = "UTF8";
-            ++j;
-        } else if (j < input.size() && input[j] == 'C') {
-            ++j;
-            char c = j < input.size() ? input[j] : '\0';
-            if (c == '0')
-                tag = "Bg5";
-            else if (c >= '1' && c <= '7')
-                tag = std::string("CNS") + c;
-            else if (c == 'X' || c == 'Y')
-                tag = std::string("ZKW") + c;
-            if (!tag.empty())
-                ++j;
-        }
-        bool holds = !tag.empty() && j < input.size() && input[j] == '-';
-        for (int k = 0; holds && k < 4; ++k)
-            holds = ++j < input.size() && is_hex(input[j]);
-        holds = holds && ++j < input.size() && input[j] == ';';
-        if (!holds) {
-            out += input.substr(i, j - i);
-            i = j;
-            continue;
-        }
-        std::string d = input.substr(j - 4, 4);
-        out += std::string("\x7f") + "72\x7f" + tag + "\x7f\x7f\"0" + upper(d[0]) + upper(d[1]) +
-               "\x7f\"0" + upper(d[2]) + upper(d[3]) + "\x7f";
-        i = j + 1;
-    }
-    return out;
-}
-
 // Random text from the bytes that matter to the rules, so that references
 // whole, broken and cut short turn up in every arrangement and at every
 // offset of the eight-byte scan and of the read blocks.
@@ -171,7 +99,8 @@ TEST(EntfiltRules, BlockFilterAgreesWithTheRulesOnRandomText)
             input += alphabet[(seed >> 8) % alphabet.size()];
         }
         for (variant_id v : variants)
-            ASSERT_EQ(filter(input, v), filter_by_rules(input, v)) << "round " << round;
+            ASSERT_EQ(filter(input, v), filter_by_rules(input, filter_variants[v]))
+                << "round " << round;
     }
     std::string long_input;
     while (long_input.size() < 300000) {
@@ -179,7 +108,24 @@ TEST(EntfiltRules, BlockFilterAgreesWithTheRulesOnRandomText)
         long_input += alphabet[(seed >> 8) % alphabet.size()];
     }
     for (variant_id v : variants)
-        EXPECT_EQ(filter(long_input, v), filter_by_rules(long_input, v));
+        EXPECT_EQ(filter(long_input, v), filter_by_rules(long_input, filter_variants[v]));
+}
+
+// A caller that read from its stream before hands over the rest of it:
+// what the stream holds, a pushed-back byte included, is filtered first.
+TEST(EntfiltStreams, BytesTheCallerLeftInTheStreamComeFirst)
+{
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    ASSERT_EQ(write(fds[1], "x&U-4e2d;y", 10), 10);
+    close(fds[1]);
+    std::FILE* in = fdopen(fds[0], "r");
+    ASSERT_EQ(std::getc(in), 'x');
+    ASSERT_EQ(std::ungetc('&', in), '&');
+    captured_output out;
+    EXPECT_EQ(filter_entities(filter_variants[variant_plain], in, out.stream(), stderr), 0);
+    EXPECT_EQ(out.text(), plain_banner + "&" + utf8_escape + "y");
+    std::fclose(in);
 }
 
 } // namespace

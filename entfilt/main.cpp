@@ -1,9 +1,11 @@
-// One source, three programs: CMake compiles this file once per program
-// with ENTFILT_VARIANT naming its entry in filter_variants, so the Big Five,
-// Shift-JIS and plain filters differ in data alone. Arguments are ignored.
-#include "entfilt.h"
+#include <cstdio>
 
-int main()
+#include "entfilt.h"
+#include "io.h"
+
+int main(int argc, char** argv)
 {
-    return entfilt_run(stdin, stdout, filter_variants[ENTFILT_VARIANT]);
+    prepare_standard_descriptors();
+    int status = run_entfilt(argc, argv, stdin, stdout, stderr);
+    return finish_program(status, entfilt_style);
 }

@@ -6,17 +6,21 @@
 #include <cerrno>
 #include <cstring>
 
+message_style modecalc_style = {"modecalc", ": ", ""};
+
 namespace
 {
+
+output out_buffer;
 
 struct letter_mask {
     char letter;
     unsigned mask;
 };
 
-static constexpr unsigned all_bits = 07777;
+constexpr unsigned all_bits = 07777;
 
-static constexpr std::array<letter_mask, 4> who_letters = {{
+constexpr std::array<letter_mask, 4> who_letters = {{
     {'u', 04700},
     {'g', 02070},
     {'o', 01007},
@@ -25,7 +29,7 @@ static constexpr std::array<letter_mask, 4> who_letters = {{
 
 // Each is cut down to the clause's who bits, which is how "s" becomes
 // set-user-ID under "u" and set-group-ID under "g", and "t" needs "o".
-static constexpr std::array<letter_mask, 5> permission_letters = {{
+constexpr std::array<letter_mask, 5> permission_letters = {{
     {'r', 0444},
     {'w', 0222},
     {'x', 0111},
@@ -42,7 +46,7 @@ template <std::size_t N> unsigned letter_bits(const std::array<letter_mask, N>& 
     return 0;
 }
 
-static constexpr const char* help_format =
+constexpr const char* help_format =
     "Usage: %s MODE FILE\n"
     "  Print octal permissions of FILE as modified by MODE on standard output.\n"
     "  MODE is a subset of the symbolic permissions accepted by chmod.\n"
@@ -53,7 +57,7 @@ static constexpr const char* help_format =
     "\n"
     "Email bug reports to typeset-tools-bugs@example.org.\n";
 
-static constexpr const char* version_format =
+constexpr const char* version_format =
     "%s (%s)\n"
     "Copyright 2026 the typeset tools developers.\n"
     "There is NO warranty.  You may redistribute this software\n"
@@ -61,7 +65,7 @@ static constexpr const char* version_format =
     "For more information about these matters, see the file named GPL.\n"
     "Primary author of %s: the typeset tools developers.\n";
 
-static constexpr const char* library_version = "kpathsea version 6.3.2";
+constexpr const char* library_version = "kpathsea version 6.3.2";
 
 int fail_argument_count(const char* name, std::FILE* err)
 {
@@ -123,18 +127,20 @@ const char* program_name(int argc, char* const* argv)
     return argc > 0 && argv[0] != nullptr ? argv[0] : "modecalc";
 }
 
-int modecalc_main(int argc, char* const* argv, std::FILE* out, std::FILE* err)
+int run_modecalc(int argc, char** argv, std::FILE*, std::FILE* out, std::FILE* err)
 {
     const char* name = program_name(argc, argv);
+    modecalc_style.name = name;
+    output_start(out_buffer, out, "standard output");
     if (argc < 2)
         return fail_argument_count(name, err);
     if (std::strcmp(argv[1], "--help") == 0) {
-        std::fprintf(out, help_format, name);
-        return 0;
+        output_format(out_buffer, help_format, name);
+        return output_finish(out_buffer, modecalc_style, err);
     }
     if (std::strcmp(argv[1], "--version") == 0) {
-        std::fprintf(out, version_format, name, library_version, name);
-        return 0;
+        output_format(out_buffer, version_format, name, library_version, name);
+        return output_finish(out_buffer, modecalc_style, err);
     }
     if (argc != 3)
         return fail_argument_count(name, err);
@@ -164,6 +170,6 @@ int modecalc_main(int argc, char* const* argv, std::FILE* out, std::FILE* err)
             std::fprintf(err, "%s: %s\n", name, reason);
         return 1;
     }
-    std::fprintf(out, "%o\n", apply_mode(static_cast<unsigned>(info.st_mode), masks));
-    return 0;
+    output_format(out_buffer, "%o\n", apply_mode(static_cast<unsigned>(info.st_mode), masks));
+    return output_finish(out_buffer, modecalc_style, err);
 }

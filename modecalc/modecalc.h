@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <string_view>
 
+#include "io.h"
+
 // What a whole MODE asks for. Every "+" clause adds to add_mask and every
 // "-" clause to remove_mask; both are applied once, after the last clause,
 // so clause order never matters and removal always wins.
@@ -30,7 +32,11 @@ unsigned apply_mode(unsigned st_mode, const mode_masks& masks);
 // program was started without one.
 const char* program_name(int argc, char* const* argv);
 
+// Messages carry the name the program was invoked under, which
+// run_modecalc puts here.
+extern message_style modecalc_style;
+
 // The whole program after start-up: reads argv, writes the result to `out`
-// and messages to `err`, and returns the exit status. Output is left in
-// `out` for the caller to flush and check.
-int modecalc_main(int argc, char* const* argv, std::FILE* out, std::FILE* err);
+// and messages to `err`, and returns the exit status. Nothing is read
+// from `in`.
+int run_modecalc(int argc, char** argv, std::FILE* in, std::FILE* out, std::FILE* err);

@@ -34,7 +34,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     char name[] = "modecalc";
     char file[] = "/dev/null";
     char* argv[] = {name, arg, file, nullptr};
-    modecalc_main(3, argv, sink, sink);
+    run_modecalc(3, argv, nullptr, sink, sink);
     std::free(arg);
     return 0;
 }

@@ -3,7 +3,6 @@
 #include <sys/stat.h>
 
 #include <cstdio>
-#include <cstdlib>
 #include <random>
 #include <string>
 #include <vector>
@@ -11,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "run_program.h"
+#include "streams.h"
 
 namespace
 {
@@ -37,7 +37,7 @@ mode_error parse_only(std::string_view mode)
 
 } // namespace
 
-TEST(ParseMode, WhoLettersLimitPermissionLetters)
+TEST(ModecalcParseMode, WhoLettersLimitPermissionLetters)
 {
     static const parse_case cases[] = {
         {"u+rwx", 0700, 0},     {"g+rwx", 0070, 0},   {"o+rwx", 0007, 0}, {"a+rwx", 0777, 0},
@@ -50,7 +50,7 @@ TEST(ParseMode, WhoLettersLimitPermissionLetters)
         expect_masks(c);
 }
 
-TEST(ParseMode, EqualsAndEmptyClausesChangeNothing)
+TEST(ModecalcParseMode, EqualsAndEmptyClausesChangeNothing)
 {
     static const parse_case cases[] = {
         {"=", 0, 0},       {"+", 0, 0},     {"-", 0, 0},     {"u=r", 0, 0},
@@ -60,7 +60,7 @@ TEST(ParseMode, EqualsAndEmptyClausesChangeNothing)
         expect_masks(c);
 }
 
-TEST(ParseMode, ClausesGatherIntoBothMasks)
+TEST(ModecalcParseMode, ClausesGatherIntoBothMasks)
 {
     static const parse_case cases[] = {
         {"u+x,u-x", 0100, 0100}, {"u-x,u+x", 0100, 0100},         {"u+r,g+w,o+x", 0421, 0},
@@ -70,33 +70,33 @@ TEST(ParseMode, ClausesGatherIntoBothMasks)
         expect_masks(c);
 }
 
-TEST(ParseMode, MissingOrWrongOperator)
+TEST(ModecalcParseMode, MissingOrWrongOperator)
 {
     for (const char* mode : {"", "u", "ug", "a", "u+r,", ",u+r", "u+r,,g+w", "u*r", "uz", "U+r",
                              "r", "x+r", "u+r,g", "u+r,g*w"})
         EXPECT_EQ(parse_only(mode), mode_error::bad_operator) << '"' << mode << '"';
 }
 
-TEST(ParseMode, JunkAfterPermissionLetters)
+TEST(ModecalcParseMode, JunkAfterPermissionLetters)
 {
     for (const char* mode :
          {"u+rz", "u+r u", "a=rwx+", "u+X", "+r-w", "u+r;g+w", "u+rR", "--help", "u+r,g+wq"})
         EXPECT_EQ(parse_only(mode), mode_error::bad_separator) << '"' << mode << '"';
 }
 
-TEST(ParseMode, OperatorErrorWinsOverTrailingJunk)
+TEST(ModecalcParseMode, OperatorErrorWinsOverTrailingJunk)
 {
     // The operator is judged before whatever follows the letters.
     EXPECT_EQ(parse_only("u*rz"), mode_error::bad_operator);
 }
 
-TEST(ParseMode, NulBytesAreOrdinaryBadCharacters)
+TEST(ModecalcParseMode, NulBytesAreOrdinaryBadCharacters)
 {
     EXPECT_EQ(parse_only(std::string_view("u\0+r", 4)), mode_error::bad_operator);
     EXPECT_EQ(parse_only(std::string_view("u+r\0", 4)), mode_error::bad_separator);
 }
 
-TEST(ApplyMode, AddThenRemoveOnLowTwelveBits)
+TEST(ModecalcApplyMode, AddThenRemoveOnLowTwelveBits)
 {
     EXPECT_EQ(apply_mode(0100644, {0111, 0}), 0755u);
     EXPECT_EQ(apply_mode(0100666, {0, 0022}), 0644u);
@@ -114,22 +114,12 @@ namespace
 // output, or "failed: " and its messages.
 std::string run_in_process(const std::string& mode, const std::string& file)
 {
-    char* out_text = nullptr;
-    std::size_t out_size = 0;
-    char* err_text = nullptr;
-    std::size_t err_size = 0;
-    std::FILE* out = open_memstream(&out_text, &out_size);
-    std::FILE* err = open_memstream(&err_text, &err_size);
+    captured_output out;
+    captured_output err;
     std::vector<std::string> words = {"modecalc", mode, file};
     char* argv[] = {words[0].data(), words[1].data(), words[2].data(), nullptr};
-    int status = modecalc_main(3, argv, out, err);
-    std::fclose(out);
-    std::fclose(err);
-    std::string result = status == 0 ? std::string(out_text, out_size)
-                                     : "failed: " + std::string(err_text, err_size);
-    std::free(out_text);
-    std::free(err_text);
-    return result;
+    int status = run_modecalc(3, argv, nullptr, out.stream(), err.stream());
+    return status == 0 ? out.text() : "failed: " + err.text();
 }
 
 } // namespace
@@ -137,7 +127,7 @@ std::string run_in_process(const std::string& mode, const std::string& file)
 // For single clauses with explicit who letters and "+" or "-", the answer
 // must be what the system's chmod really does to a file. One shell runs
 // every chmod, which keeps a few hundred cases quick even when sanitized.
-TEST(ChmodCrossCheck, RandomSingleClauses)
+TEST(ModecalcChmodCrossCheck, RandomSingleClauses)
 {
     scratch_dir dir;
     std::mt19937 random(20261208);

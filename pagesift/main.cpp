@@ -1,14 +1,11 @@
-// pagesift: the reference sorter. It reads no arguments, only standard
-// input.
 #include <cstdio>
 
-#include "output_check.h"
+#include "io.h"
 #include "pagesift.h"
 
-int main()
+int main(int argc, char** argv)
 {
-    int status = pagesift(stdin, stdout, stderr);
-    // A failed check keeps its own status even if the output failed too.
-    int written = finish_output(stdout, "standard output", "", "!");
-    return status != 0 ? status : written;
+    prepare_standard_descriptors();
+    int status = run_pagesift(argc, argv, stdin, stdout, stderr);
+    return finish_program(status, pagesift_style);
 }

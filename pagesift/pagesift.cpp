@@ -7,6 +7,8 @@
 // Everything lives in fixed static storage: the filter allocates nothing
 // while it runs, and each group reuses the store of the one before.
 
+message_style pagesift_style = {"", "", "!"};
+
 namespace
 {
 
@@ -35,9 +37,11 @@ constexpr std::array<check_info, 15> checks = {{
 }};
 static_assert(checks.size() == check_custom_dollar + 1);
 
-// Input is read in large blocks and cut into lines here rather than with
-// fgets, so that a line's true length is known even when it holds NUL
-// bytes, and so that a line is examined where it was read, uncopied.
+input in_stream;
+output out_buffer;
+
+// Input is read in blocks and cut into lines here rather than with fgets,
+// so that a line's true length is known even when it holds NUL bytes.
 constexpr std::size_t in_buf_size = 1 << 16;
 static_assert(in_buf_size > line_max);
 char in_buf[in_buf_size];
@@ -45,87 +49,61 @@ std::size_t in_pos;
 std::size_t in_end;
 bool in_done;
 
-constexpr std::size_t out_buf_size = 1 << 16;
-char out_buf[out_buf_size];
-std::size_t out_len;
-
-char page_number[page_number_max + 1];
+char page_number[page_number_max];
 std::size_t page_len;
 
 // One slot more than a group may hold: the 301st line is examined there,
 // leaving the 300 stored records as they were.
 ref_entry store[group_max + 1];
 std::uint64_t order[group_max];
+std::uint64_t radix_spare[group_max];
 
-// Gives the next line, at most line_max bytes with its newline, in
-// `line`; it stays valid until the next call. False at the end of input;
-// a read error counts as the end.
-bool read_line(std::FILE* in, std::string_view& line)
+// The next line, at most line_max bytes with its newline; it stays valid
+// until the next call. Empty at the end of the input; a read error counts
+// as the end. More input is waited for only when the bytes at hand hold no
+// whole line, so a page is written as soon as the line after it arrives.
+std::string_view read_line()
 {
-    if (in_end - in_pos < line_max && !in_done) {
-        std::size_t rest = in_end - in_pos;
-        std::memmove(in_buf, in_buf + in_pos, rest);
+    for (;;) {
+        const char* start = in_buf + in_pos;
+        std::size_t avail = in_end - in_pos;
+        std::size_t span = avail < line_max ? avail : line_max;
+        const void* newline = std::memchr(start, '\n', span);
+        if (newline != nullptr || span == line_max || in_done) {
+            std::size_t len =
+                newline != nullptr
+                    ? static_cast<std::size_t>(static_cast<const char*>(newline) - start) + 1
+                    : span;
+            in_pos += len;
+            return std::string_view(start, len);
+        }
+        std::memmove(in_buf, start, avail);
         in_pos = 0;
-        in_end = rest;
-        std::size_t want = in_buf_size - in_end;
-        std::size_t got = std::fread(in_buf + in_end, 1, want, in);
+        in_end = avail;
+        std::size_t got = input_read(in_stream, in_buf + in_end, in_buf_size - in_end);
         in_end += got;
-        if (got < want)
-            in_done = true;
+        in_done = got == 0;
     }
-    std::size_t avail = in_end - in_pos;
-    if (avail == 0)
-        return false;
-    const char* start = in_buf + in_pos;
-    std::size_t span = avail < line_max ? avail : line_max;
-    const void* newline = std::memchr(start, '\n', span);
-    std::size_t len = newline != nullptr
-                          ? static_cast<std::size_t>(static_cast<const char*>(newline) - start) + 1
-                          : span;
-    in_pos += len;
-    line = std::string_view(start, len);
-    return true;
 }
 
-void flush_out(std::FILE* out)
-{
-    if (out_len > 0)
-        std::fwrite(out_buf, 1, out_len, out);
-    out_len = 0;
-}
-
-void put_bytes(std::FILE* out, const char* bytes, std::size_t n)
-{
-    if (out_len + n > out_buf_size)
-        flush_out(out);
-    std::memcpy(out_buf + out_len, bytes, n);
-    out_len += n;
-}
-
-// Each text is copied as its whole fixed-size block, which the compiler
-// turns into a few wide moves; only its own bytes are counted.
-void write_group(std::FILE* out, std::size_t line_count)
+void write_group(std::size_t line_count)
 {
     for (std::size_t i = 0; i < line_count; ++i) {
         const ref_entry& rec = store[order_record(order[i])];
-        if (out_len + text_size > out_buf_size)
-            flush_out(out);
-        std::memcpy(out_buf + out_len, rec.text, text_size);
-        out_buf[out_len + rec.text_len] = '\n';
-        out_len += rec.text_len + 1u;
+        output_write(out_buffer, rec.text, rec.text_len);
+        output_byte(out_buffer, '\n');
     }
-    put_bytes(out, "\\donewithpage", 13);
-    put_bytes(out, page_number, page_len);
-    put_bytes(out, "\n", 1);
+    output_text(out_buffer, "\\donewithpage");
+    output_write(out_buffer, page_number, page_len);
+    output_byte(out_buffer, '\n');
 }
 
 // Whatever earlier groups wrote stays written; the group being collected
 // is dropped.
-int fail(sift_check check, std::string_view line, std::FILE* out, std::FILE* err)
+int fail(sift_check check, std::string_view line, std::FILE* err)
 {
-    flush_out(out);
-    std::fputs(checks[check].message, err);
-    std::fputs("!\n", err);
+    output_flush(out_buffer);
+    std::fprintf(err, "%s!\n", checks[check].message);
     std::fwrite(line.data(), 1, line.size(), err);
     return checks[check].status;
 }
@@ -182,28 +160,6 @@ key_scan copy_key(ref_entry& rec, const char* from, const char* to, char stop,
     return {nullptr, len};
 }
 
-// Texts are short and of every length. A copy of a length not known in
-// advance compiled to a block move whose slow start took a fifth of the
-// parsing; overlapping fixed-size pieces read and write only the n bytes.
-void copy_bytes(char* to, const char* from, std::size_t n)
-{
-    if (n >= 16) {
-        for (std::size_t i = 0; i + 16 < n; i += 16)
-            std::memcpy(to + i, from + i, 16);
-        std::memcpy(to + n - 16, from + n - 16, 16);
-    } else if (n >= 8) {
-        std::memcpy(to, from, 8);
-        std::memcpy(to + n - 8, from + n - 8, 8);
-    } else if (n >= 4) {
-        std::memcpy(to, from, 4);
-        std::memcpy(to + n - 4, from + n - 4, 4);
-    } else if (n > 0) {
-        to[0] = from[0];
-        to[n / 2] = from[n / 2];
-        to[n - 1] = from[n - 1];
-    }
-}
-
 // Stable insertion by the whole entry: the record index in the low bits
 // keeps equal heads in input order.
 void insertion_sort(std::uint64_t* order, std::size_t count)
@@ -222,13 +178,12 @@ void insertion_sort(std::uint64_t* order, std::size_t count)
 // that all entries share needs no pass.
 void radix_sort(std::uint64_t* order, std::size_t count)
 {
-    static std::uint64_t spare[group_max];
     constexpr std::size_t head_bytes = 6;
     std::uint64_t varying = 0;
     for (std::size_t i = 1; i < count; ++i)
         varying |= order[i] ^ order[0];
     std::uint64_t* from = order;
-    std::uint64_t* to = spare;
+    std::uint64_t* to = radix_spare;
     for (std::size_t b = 0; b < head_bytes; ++b) {
         const unsigned shift = static_cast<unsigned>(16 + 8 * b);
         if (((varying >> shift) & 0xFF) == 0)
@@ -258,6 +213,42 @@ void radix_sort(std::uint64_t* order, std::size_t count)
         std::memcpy(order, from, count * sizeof *order);
 }
 
+// The main loop over groups; the status of the failed check, or 0.
+int sift(std::FILE* err)
+{
+    std::string_view line = read_line();
+    if (line.empty())
+        return 0;
+    for (;;) {
+        if (line[0] != '!')
+            return fail(check_missing_bang, line, err);
+        std::string_view number(line.data() + 1, line.size() - 1);
+        if (number.size() > page_number_max)
+            return fail(check_page_too_long, line, err);
+        if (!number.empty() && number.back() == '\n')
+            number.remove_suffix(1);
+        std::memcpy(page_number, number.data(), number.size());
+        page_len = number.size();
+
+        std::size_t line_count = 0;
+        while (!(line = read_line()).empty() && line[0] == '+') {
+            std::uint16_t slot = static_cast<std::uint16_t>(line_count);
+            sift_check check = parse_reference(line, store[slot]);
+            if (check != check_ok)
+                return fail(check, line, err);
+            if (line_count == group_max)
+                return fail(check_too_many_lines, line, err);
+            order[line_count] = order_entry(store[slot], slot);
+            ++line_count;
+        }
+        sort_group(order, line_count, store);
+        write_group(line_count);
+        // Once output is lost there is no point in reading on.
+        if (line.empty() || output_failed(out_buffer))
+            return 0;
+    }
+}
+
 } // namespace
 
 const char* check_message(sift_check check)
@@ -282,15 +273,12 @@ sift_check parse_reference(std::string_view line, ref_entry& rec)
 
     std::size_t sep = 2;
     bool quoted = false;
-    bool any_quote = false;
     for (; sep < n; ++sep) {
         char c = line[sep];
-        if (c == '"') {
+        if (c == '"')
             quoted = !quoted;
-            any_quote = true;
-        } else if (c == ' ' && !quoted) {
+        else if (c == ' ' && !quoted)
             break;
-        }
     }
     if (sep == n)
         return check_blank_after_alpha;
@@ -330,20 +318,15 @@ sift_check parse_reference(std::string_view line, ref_entry& rec)
     rec.key_len = static_cast<std::uint8_t>(key_len);
     rec.key[key_len] = '\0';
 
-    // Every blank before the separator lies inside quotes, and those are
-    // dropped; the quotes themselves stay.
+    // Blanks before the separator that lie inside quotes are dropped; the
+    // quotes themselves stay.
     std::size_t end = line[n - 1] == '\n' ? n - 1 : n;
     std::size_t t = 0;
-    if (any_quote) {
-        for (std::size_t i = 2; i < sep; ++i)
-            if (line[i] != ' ')
-                rec.text[t++] = line[i];
-        copy_bytes(rec.text + t, data + sep, end - sep);
-        t += end - sep;
-    } else {
-        t = end - 2;
-        copy_bytes(rec.text, data + 2, t);
-    }
+    for (std::size_t i = 2; i < sep; ++i)
+        if (line[i] != ' ')
+            rec.text[t++] = line[i];
+    std::memcpy(rec.text + t, data + sep, end - sep);
+    t += end - sep;
     rec.text[t] = '\0';
     rec.text_len = static_cast<std::uint8_t>(t);
     return check_ok;
@@ -387,45 +370,15 @@ void sort_group(std::uint64_t* order, std::size_t count, const ref_entry* store)
     }
 }
 
-int pagesift(std::FILE* in, std::FILE* out, std::FILE* err)
+int run_pagesift(int, char**, std::FILE* in, std::FILE* out, std::FILE* err)
 {
+    input_start(in_stream, in, &out_buffer);
     in_pos = 0;
     in_end = 0;
     in_done = false;
-    out_len = 0;
-
-    std::string_view line;
-    if (!read_line(in, line))
-        return 0;
-    for (;;) {
-        if (line[0] != '!')
-            return fail(check_missing_bang, line, out, err);
-        std::string_view number(line.data() + 1, line.size() - 1);
-        if (number.size() > page_number_max)
-            return fail(check_page_too_long, line, out, err);
-        if (!number.empty() && number.back() == '\n')
-            number.remove_suffix(1);
-        std::memcpy(page_number, number.data(), number.size());
-        page_len = number.size();
-        page_number[page_len] = '\0';
-
-        std::size_t line_count = 0;
-        bool more;
-        while ((more = read_line(in, line)) && line[0] == '+') {
-            std::uint16_t slot = static_cast<std::uint16_t>(line_count);
-            sift_check check = parse_reference(line, store[slot]);
-            if (check != check_ok)
-                return fail(check, line, out, err);
-            if (line_count == group_max)
-                return fail(check_too_many_lines, line, out, err);
-            order[line_count] = order_entry(store[slot], slot);
-            ++line_count;
-        }
-        sort_group(order, line_count, store);
-        write_group(out, line_count);
-        if (!more) {
-            flush_out(out);
-            return 0;
-        }
-    }
+    output_start(out_buffer, out, "standard output");
+    int status = sift(err);
+    // A failed check keeps its own status even if the output failed too.
+    int written = output_finish(out_buffer, pagesift_style, err);
+    return status != 0 ? status : written;
 }

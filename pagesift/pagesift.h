@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <string_view>
 
+#include "io.h"
+
 // Room for one line as read: at most 99 bytes, the newline included.
 inline constexpr std::size_t line_max = 99;
 // Page number characters after the "!", the newline counted.
@@ -20,6 +22,7 @@ inline constexpr std::size_t group_max = 300;
 struct ref_entry {
     char key[key_size];
     char text[text_size];
+    // Keys and texts may hold NUL bytes, so their lengths are kept.
     std::uint8_t key_len;
     std::uint8_t text_len;
     // The first eight key bytes as one big-endian number, zero-padded:
@@ -73,6 +76,9 @@ inline std::uint16_t order_record(std::uint64_t entry)
 // their records; records with equal keys keep their input order.
 void sort_group(std::uint64_t* order, std::size_t count, const ref_entry* store);
 
-// Filters the stream `in` to `out`; a failed check writes its message to
-// `err`. Returns the exit status. The caller checks `out` afterwards.
-int pagesift(std::FILE* in, std::FILE* out, std::FILE* err);
+extern message_style pagesift_style;
+
+// Filters `in` to `out`; a failed check writes its message to `err`.
+// Arguments are ignored. Returns the exit status: the failed check's, or
+// 1 when the output could not be written.
+int run_pagesift(int argc, char** argv, std::FILE* in, std::FILE* out, std::FILE* err);

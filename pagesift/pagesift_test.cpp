@@ -1,11 +1,12 @@
 #include "pagesift.h"
 
-#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
+
+#include "pagesift_model.h"
 
 namespace
 {
@@ -37,7 +38,7 @@ ref_entry with_key(std::string_view key)
 
 } // namespace
 
-TEST(BraceKey, FoldsCapitalsTurnsUnderscoresToBlanksAndDropsBackslashes)
+TEST(PagesiftBraceKey, FoldsCapitalsTurnsUnderscoresToBlanksAndDropsBackslashes)
 {
     EXPECT_EQ(key_of(parsed("+ zeta \\&{Beta_Gamma} 3\n")), "beta gamma");
     EXPECT_EQ(key_of(parsed("+ a \\.{a\\b\\\\c}\n")), "abc");
@@ -45,7 +46,7 @@ TEST(BraceKey, FoldsCapitalsTurnsUnderscoresToBlanksAndDropsBackslashes)
     EXPECT_EQ(key_of(parsed("+ a \\.{\xC4Z{@[}\n")), "\xC4z{@[");
 }
 
-TEST(BraceKey, EndsAtFirstClosingBraceEvenAfterBackslash)
+TEST(PagesiftBraceKey, EndsAtFirstClosingBraceEvenAfterBackslash)
 {
     ref_entry rec = parsed("+ a \\.{ab\\}cd} x\n");
     EXPECT_EQ(key_of(rec), "ab");
@@ -53,21 +54,21 @@ TEST(BraceKey, EndsAtFirstClosingBraceEvenAfterBackslash)
     EXPECT_EQ(key_of(parsed("+ a \\.{}\n")), "");
 }
 
-TEST(BraceKey, AnyByteServesAsControlCode)
+TEST(PagesiftBraceKey, AnyByteServesAsControlCode)
 {
     EXPECT_EQ(key_of(parsed("+ a \\{{k}\n")), "k");
     EXPECT_EQ(key_of(parsed("+ a \\ {k}\n")), "k");
     EXPECT_EQ(key_of(parsed(std::string_view("+ a \\\0{k}\n", 10))), "k");
 }
 
-TEST(CustomKey, FoldsCapitalsAndKeepsEverythingElse)
+TEST(PagesiftCustomKey, FoldsCapitalsAndKeepsEverythingElse)
 {
     EXPECT_EQ(key_of(parsed("+ k $\\Xy_Z $ 7\n")), "xy_z");
     EXPECT_EQ(key_of(parsed("+ k $\\A\\b{}_ $\n")), "a\\b{}_");
     EXPECT_EQ(key_of(parsed("+ k $\\ $\n")), "");
 }
 
-TEST(KeyLength, CountsTheNormalisedKey)
+TEST(PagesiftKeyLength, CountsTheNormalisedKey)
 {
     std::string k29(29, 'Q');
     EXPECT_EQ(key_of(parsed("+ a \\.{" + k29 + "}\n")), std::string(29, 'q'));
@@ -82,7 +83,7 @@ TEST(KeyLength, CountsTheNormalisedKey)
     EXPECT_EQ(parse_reference("+ a \\.{" + std::string(80, 'x') + "}\n", rec), check_key_too_long);
 }
 
-TEST(Text, DropsQuotedBlanksOfAlphaAndTheNewline)
+TEST(PagesiftText, DropsQuotedBlanksOfAlphaAndTheNewline)
 {
     EXPECT_EQ(text_of(parsed("+ \"a  b c\"d \\.{k} tail  end\n")), "\"abc\"d \\.{k} tail  end");
     EXPECT_EQ(key_of(parsed("+ \"a  b c\"d \\.{k} tail\n")), "k");
@@ -92,7 +93,7 @@ TEST(Text, DropsQuotedBlanksOfAlphaAndTheNewline)
     EXPECT_EQ(text_of(parsed("+ \"x y\"\"z w\" \\.{k}\n")), "\"xy\"\"zw\" \\.{k}");
 }
 
-TEST(Checks, FirstFailingCheckWins)
+TEST(PagesiftChecks, FirstFailingCheckWins)
 {
     struct row {
         std::string_view line;
@@ -124,7 +125,7 @@ TEST(Checks, FirstFailingCheckWins)
     }
 }
 
-TEST(Checks, MessagesAndStatuses)
+TEST(PagesiftChecks, MessagesAndStatuses)
 {
     EXPECT_STREQ(check_message(check_missing_bang), "missing '!'");
     EXPECT_EQ(check_status(check_missing_bang), 255);
@@ -134,7 +135,7 @@ TEST(Checks, MessagesAndStatuses)
     EXPECT_EQ(check_status(check_custom_dollar), 243);
 }
 
-TEST(Order, UnsignedBytesAndShorterPrefixFirst)
+TEST(PagesiftOrder, UnsignedBytesAndShorterPrefixFirst)
 {
     EXPECT_LT(compare_keys(with_key(""), with_key("a")), 0);
     EXPECT_LT(compare_keys(with_key("ab"), with_key("abc")), 0);
@@ -152,25 +153,18 @@ TEST(Order, UnsignedBytesAndShorterPrefixFirst)
 namespace
 {
 
-// Sorts a group of records with these keys and gives back `order`.
+// Sorts a group of records with these keys and gives back their order.
 std::vector<std::uint16_t> group_order(const std::vector<std::string>& keys)
 {
-    ref_entry store[16];
-    std::uint64_t order[16];
-    std::vector<std::uint16_t> records;
-    for (std::size_t i = 0; i < keys.size(); ++i) {
-        store[i] = with_key(keys[i]);
-        order[i] = order_entry(store[i], static_cast<std::uint16_t>(i));
-    }
-    sort_group(order, keys.size(), store);
+    ref_entry store[16]{};
     for (std::size_t i = 0; i < keys.size(); ++i)
-        records.push_back(order_record(order[i]));
-    return records;
+        store[i] = with_key(keys[i]);
+    return sorted_order(store, keys.size());
 }
 
 } // namespace
 
-TEST(Order, EqualKeysKeepInputOrder)
+TEST(PagesiftOrder, EqualKeysKeepInputOrder)
 {
     EXPECT_EQ(group_order({"m", "b", "m", "", "z", "b", "m", "\xff", "a"}),
               (std::vector<std::uint16_t>{3, 8, 1, 5, 0, 2, 6, 4, 7}));
@@ -211,21 +205,10 @@ std::vector<std::string> random_keys(std::size_t count, std::string_view alphabe
 void expect_stable_sort_order(const std::vector<std::string>& keys)
 {
     static ref_entry store[group_max];
-    static std::uint64_t order[group_max];
-    std::vector<std::uint16_t> expected;
-    for (std::size_t i = 0; i < keys.size(); ++i) {
-        store[i] = with_key(keys[i]);
-        order[i] = order_entry(store[i], static_cast<std::uint16_t>(i));
-        expected.push_back(static_cast<std::uint16_t>(i));
-    }
-    sort_group(order, keys.size(), store);
-    std::stable_sort(expected.begin(), expected.end(), [](std::uint16_t a, std::uint16_t b) {
-        return compare_keys(store[a], store[b]) < 0;
-    });
-    std::vector<std::uint16_t> got;
     for (std::size_t i = 0; i < keys.size(); ++i)
-        got.push_back(order_record(order[i]));
-    ASSERT_EQ(got, expected) << keys.size() << " keys";
+        store[i] = with_key(keys[i]);
+    ASSERT_EQ(sorted_order(store, keys.size()), model_order(store, keys.size()))
+        << keys.size() << " keys";
 }
 
 } // namespace
@@ -235,7 +218,7 @@ void expect_stable_sort_order(const std::vector<std::string>& keys)
 // over every byte value but the two that end or change a brace key give
 // each of the six packed bytes its own pass. Group sizes straddle the
 // change from insertion to the byte-wise sort.
-TEST(Order, MatchesStableSortOnCrowdedAndWideKeys)
+TEST(PagesiftOrder, MatchesStableSortOnCrowdedAndWideKeys)
 {
     std::string wide;
     for (int c = 0; c < 256; ++c)

@@ -1,9 +1,11 @@
-// stepcalc: magnification steps to resolutions, or with -r back to steps.
 #include <cstdio>
 
+#include "io.h"
 #include "stepcalc.h"
 
 int main(int argc, char** argv)
 {
-    return stepcalc(argc, argv, stdout);
+    prepare_standard_descriptors();
+    int status = run_stepcalc(argc, argv, stdin, stdout, stderr);
+    return finish_program(status, stepcalc_style);
 }

@@ -6,18 +6,19 @@
 #include <limits>
 
 #include "diagnostics.h"
-#include "output_check.h"
 
 float base_resolution = 300;
 int reverse_mode = 0;
+message_style stepcalc_style = {"stepcalc", ": ", ""};
 
 namespace
 {
 
-constexpr const char* program_name = "stepcalc";
 constexpr double step_ratio = 1.2;
 // ln 1.2, fixed here so that every build rounds the same steps alike.
 constexpr double log_step_ratio = 0.1823215567939546;
+
+output out_buffer;
 
 bool is_digit(char c)
 {
@@ -45,26 +46,26 @@ float narrow(double value)
 
 // Results that are not finite get the words printf uses for them, but
 // always unsigned for NaN: the sign of a NaN means nothing to the user.
-void print_not_finite(std::FILE* out, double value, char separator)
+void print_not_finite(output& out, double value, char separator)
 {
     const char* word = std::isnan(value) ? "nan" : value > 0 ? "inf" : "-inf";
-    std::fprintf(out, "%s%c", word, separator);
+    output_format(out, "%s%c", word, separator);
 }
 
 // Truncates toward zero and prints the integer. One that does not fit an
 // int is still printed whole rather than squeezed through a conversion
 // that is undefined for it.
-void print_truncated(std::FILE* out, double value, char separator)
+void print_truncated(output& out, double value, char separator)
 {
     if (!std::isfinite(value)) {
         print_not_finite(out, value, separator);
         return;
     }
     if (value > -2147483649.0 && value < 2147483648.0) {
-        std::fprintf(out, "%d%c", static_cast<int>(value), separator);
+        output_format(out, "%d%c", static_cast<int>(value), separator);
         return;
     }
-    std::fprintf(out, "%.0f%c", std::trunc(value), separator);
+    output_format(out, "%.0f%c", std::trunc(value), separator);
 }
 
 } // namespace
@@ -108,7 +109,7 @@ parse_result parse_arguments(int argc, const char* const* argv)
     return {parse_status::values, i, 0};
 }
 
-void print_resolution(std::FILE* out, float steps, float base, char separator)
+void print_resolution(output& out, float steps, float base, char separator)
 {
     double value =
         std::pow(step_ratio, static_cast<double>(steps)) * static_cast<double>(base) + 0.5;
@@ -122,7 +123,7 @@ double round_to_tenths(double steps)
     return -std::floor(0.5 - steps * 10) / 10;
 }
 
-void print_steps(std::FILE* out, float resolution, float base, char separator)
+void print_steps(output& out, float resolution, float base, char separator)
 {
     double steps =
         (std::log(static_cast<double>(resolution)) - std::log(static_cast<double>(base))) /
@@ -137,14 +138,15 @@ void print_steps(std::FILE* out, float resolution, float base, char separator)
     // is made in single precision on purpose.
     int tenths = static_cast<int>(d * 10.0f);
     if (tenths % 10 != 0)
-        std::fprintf(out, "%f%c", static_cast<double>(d), separator);
+        output_format(out, "%f%c", static_cast<double>(d), separator);
     else
-        std::fprintf(out, "%d%c", static_cast<int>(d), separator);
+        output_format(out, "%d%c", static_cast<int>(d), separator);
 }
 
-void convert_values(std::FILE* out, int count, const char* const* values)
+void convert_values(output& out, int count, const char* const* values)
 {
-    for (int i = 0; i < count; ++i) {
+    // Once output is lost there is no point in working on.
+    for (int i = 0; i < count && !output_failed(out); ++i) {
         char separator = i + 1 < count ? ' ' : '\n';
         float value = read_number(values[i]);
         if (reverse_mode)
@@ -154,15 +156,16 @@ void convert_values(std::FILE* out, int count, const char* const* values)
     }
 }
 
-int stepcalc(int argc, const char* const* argv, std::FILE* out)
+int run_stepcalc(int argc, char** argv, std::FILE*, std::FILE* out, std::FILE* err)
 {
     parse_result parsed = parse_arguments(argc, argv);
     if (parsed.status == parse_status::invalid_option)
-        exit_with_message("%s: %c invalid option\n", program_name, parsed.letter);
+        exit_with_message("%s: %c invalid option\n", stepcalc_style.name, parsed.letter);
     if (parsed.status == parse_status::no_values) {
         print_notice("stepcalc (glyphkit) version 1.8\n");
-        exit_with_message("Usage: %s [-r] [-Rdpi] size . . .\n", program_name);
+        exit_with_message("Usage: %s [-r] [-Rdpi] size . . .\n", stepcalc_style.name);
     }
-    convert_values(out, argc - parsed.first_value, argv + parsed.first_value);
-    return finish_output(out, "standard output", "stepcalc: ", "");
+    output_start(out_buffer, out, "standard output");
+    convert_values(out_buffer, argc - parsed.first_value, argv + parsed.first_value);
+    return output_finish(out_buffer, stepcalc_style, err);
 }

@@ -4,6 +4,8 @@
 
 #include <cstdio>
 
+#include "io.h"
+
 // Set from the command line by parse_arguments.
 extern float base_resolution; // -R, 300 when not given
 extern int reverse_mode;      // -r: resolutions to steps
@@ -30,13 +32,16 @@ double round_to_tenths(double steps);
 
 // Prints the resolution of `steps` (or, with reverse_mode, the steps of a
 // resolution) relative to base_resolution, followed by `separator`.
-void print_resolution(std::FILE* out, float steps, float base, char separator);
-void print_steps(std::FILE* out, float resolution, float base, char separator);
+void print_resolution(output& out, float steps, float base, char separator);
+void print_steps(output& out, float resolution, float base, char separator);
 
 // Converts every value in turn: a blank after each but the last, a line
 // feed after the last.
-void convert_values(std::FILE* out, int count, const char* const* values);
+void convert_values(output& out, int count, const char* const* values);
+
+extern message_style stepcalc_style;
 
 // The whole program on an argument vector: the diagnostics end the process
 // with status 1; otherwise returns the exit status after writing to `out`.
-int stepcalc(int argc, const char* const* argv, std::FILE* out);
+// Nothing is read from `in`.
+int run_stepcalc(int argc, char** argv, std::FILE* in, std::FILE* out, std::FILE* err);

@@ -127,9 +127,54 @@ TEST(Stepcalc, NameInMessagesIsFixed)
     EXPECT_EQ(r.status, 1);
 }
 
-TEST(Stepcalc, WriteErrorIsAFailure)
+// Only lost bytes are a write failure, and a pipe that is not ready yet
+// loses none.
+TEST(Stepcalc, HostileStandardOutput)
 {
-    run_result r = run_program(STEPCALC_PATH, {.args = {"1"}, .stdout_path = "/dev/full"});
-    EXPECT_EQ(r.err, "stepcalc: write error on standard output: No space left on device\n");
-    EXPECT_EQ(r.status, 1);
+    std::vector<std::string> many;
+    std::string many_out;
+    for (int i = 0; i < 20000; ++i) {
+        many.push_back("1");
+        many_out += "360 ";
+    }
+    many_out.back() = '\n';
+    struct {
+        const char* name;
+        run_options options;
+        std::string out;
+        std::string err;
+        int status;
+    } const cases[] = {
+        {"full device",
+         {.args = {"1"}, .stdout_path = "/dev/full"},
+         "",
+         "stepcalc: write error on standard output: No space left on device\n",
+         1},
+        {"full device, many values",
+         {.args = many, .stdout_path = "/dev/full"},
+         "",
+         "stepcalc: write error on standard output: No space left on device\n",
+         1},
+        {"closed",
+         {.args = {"1"}, .closed = {1}},
+         "",
+         "stepcalc: write error on standard output: Bad file descriptor\n",
+         1},
+        {"closed, nothing written",
+         {.args = {"-x"}, .closed = {1}},
+         "",
+         "stepcalc: x invalid option\n",
+         1},
+        {"non-blocking, read slowly",
+         {.args = many, .nonblocking_output = true, .output_pause_ms = 1},
+         many_out,
+         "",
+         0},
+    };
+    for (const auto& c : cases) {
+        run_result r = run_program(STEPCALC_PATH, c.options);
+        EXPECT_TRUE(r.out == c.out) << c.name;
+        EXPECT_EQ(r.err, c.err) << c.name;
+        EXPECT_EQ(r.status, c.status) << c.name;
+    }
 }

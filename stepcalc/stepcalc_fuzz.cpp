@@ -15,11 +15,7 @@ namespace
 
 constexpr std::size_t max_arguments = 64;
 
-std::FILE* sink()
-{
-    static std::FILE* null_output = std::fopen("/dev/null", "w");
-    return null_output;
-}
+output sink;
 
 } // namespace
 
@@ -45,7 +41,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     argv.push_back(nullptr);
 
     parse_result parsed = parse_arguments(argc, argv.data());
-    if (parsed.status == parse_status::values)
-        convert_values(sink(), argc - parsed.first_value, argv.data() + parsed.first_value);
+    if (parsed.status == parse_status::values) {
+        static std::FILE* null_output = std::fopen("/dev/null", "w");
+        if (null_output == nullptr)
+            return 0;
+        output_start(sink, null_output, "/dev/null");
+        convert_values(sink, argc - parsed.first_value, argv.data() + parsed.first_value);
+        output_flush(sink);
+    }
     return 0;
 }

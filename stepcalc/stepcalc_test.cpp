@@ -1,13 +1,13 @@
 #include "stepcalc.h"
 
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
 #include <limits>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
+
+#include "streams.h"
 
 namespace
 {
@@ -15,18 +15,17 @@ namespace
 constexpr float inf = std::numeric_limits<float>::infinity();
 constexpr float not_a_number = std::numeric_limits<float>::quiet_NaN();
 
+output out_buffer;
+
 // What print_resolution or print_steps writes for one value, separator
 // included.
 template <typename Print> std::string printed(Print print, float value, float base)
 {
-    char* data = nullptr;
-    std::size_t size = 0;
-    std::FILE* out = open_memstream(&data, &size);
-    print(out, value, base, '|');
-    std::fclose(out);
-    std::string text(data, size);
-    std::free(data);
-    return text;
+    captured_output out;
+    output_start(out_buffer, out.stream(), "memory");
+    print(out_buffer, value, base, '|');
+    output_flush(out_buffer);
+    return out.text();
 }
 
 std::string resolution(float steps, float base = 300)
@@ -47,7 +46,7 @@ parse_result parse(std::vector<const char*> args)
 
 } // namespace
 
-TEST(ParseArguments, OptionGroupsAndTheirValues)
+TEST(StepcalcParseArguments, OptionGroupsAndTheirValues)
 {
     parse_result r = parse({"-rR600", "1"});
     EXPECT_EQ(r.status, parse_status::values);
@@ -72,7 +71,7 @@ TEST(ParseArguments, OptionGroupsAndTheirValues)
     EXPECT_EQ(reverse_mode, 0);
 }
 
-TEST(ParseArguments, StateIsResetOnEveryCall)
+TEST(StepcalcParseArguments, StateIsResetOnEveryCall)
 {
     parse({"-rR72", "1"});
     parse({"1"});
@@ -80,7 +79,7 @@ TEST(ParseArguments, StateIsResetOnEveryCall)
     EXPECT_EQ(base_resolution, 300.0f);
 }
 
-TEST(ParseArguments, WhereTheValuesBegin)
+TEST(StepcalcParseArguments, WhereTheValuesBegin)
 {
     EXPECT_EQ(parse({"-5", "-r"}).first_value, 1);
     EXPECT_EQ(parse({"-r", "x", "-r"}).first_value, 2);
@@ -89,7 +88,7 @@ TEST(ParseArguments, WhereTheValuesBegin)
     EXPECT_EQ(parse({"-r", "-R", "600"}).status, parse_status::no_values);
 }
 
-TEST(ParseArguments, InvalidOptions)
+TEST(StepcalcParseArguments, InvalidOptions)
 {
     struct {
         std::vector<const char*> args;
@@ -106,7 +105,7 @@ TEST(ParseArguments, InvalidOptions)
     }
 }
 
-TEST(ReadNumber, ReadsLikeStrtodThenNarrows)
+TEST(StepcalcReadNumber, ReadsLikeStrtodThenNarrows)
 {
     EXPECT_EQ(read_number("abc"), 0.0f);
     EXPECT_EQ(read_number("12.5abc"), 12.5f);
@@ -123,7 +122,7 @@ TEST(ReadNumber, ReadsLikeStrtodThenNarrows)
     EXPECT_EQ(read_number("3.4028236e38"), inf);
 }
 
-TEST(StepsToResolution, RoundsHalfUpThenTruncates)
+TEST(StepcalcStepsToResolution, RoundsHalfUpThenTruncates)
 {
     EXPECT_EQ(resolution(0, 0.5f), "1|");
     EXPECT_EQ(resolution(0, 0.49f), "0|");
@@ -133,7 +132,7 @@ TEST(StepsToResolution, RoundsHalfUpThenTruncates)
     EXPECT_EQ(resolution(-inf), "0|");
 }
 
-TEST(StepsToResolution, ResultsBeyondTheIntRange)
+TEST(StepcalcStepsToResolution, ResultsBeyondTheIntRange)
 {
     EXPECT_EQ(resolution(0, 2147483520.0f), "2147483520|");
     EXPECT_EQ(resolution(0, 2147483648.0f), "2147483648|");
@@ -149,7 +148,7 @@ TEST(StepsToResolution, ResultsBeyondTheIntRange)
     EXPECT_EQ(resolution(-inf, inf), "nan|");
 }
 
-TEST(RoundToTenths, HalvesGoAwayFromZero)
+TEST(StepcalcRoundToTenths, HalvesGoAwayFromZero)
 {
     EXPECT_EQ(round_to_tenths(0.25), 0.3);
     EXPECT_EQ(round_to_tenths(-0.25), -0.3);
@@ -158,7 +157,7 @@ TEST(RoundToTenths, HalvesGoAwayFromZero)
     EXPECT_EQ(round_to_tenths(-0.04), 0.0);
 }
 
-TEST(ResolutionToSteps, RoundingTurnsAtHalfATenth)
+TEST(StepcalcResolutionToSteps, RoundingTurnsAtHalfATenth)
 {
     // Either side of 300 * 1.2^0.05 and 300 * 1.2^-0.05, where the rounding turns.
     EXPECT_EQ(steps(302.74f), "0|");
@@ -167,7 +166,7 @@ TEST(ResolutionToSteps, RoundingTurnsAtHalfATenth)
     EXPECT_EQ(steps(297.27f), "-0.100000|");
 }
 
-TEST(ResolutionToSteps, ExtremesStayFinite)
+TEST(StepcalcResolutionToSteps, ExtremesStayFinite)
 {
     float tiny = std::numeric_limits<float>::denorm_min();
     float huge = std::numeric_limits<float>::max();
@@ -175,7 +174,7 @@ TEST(ResolutionToSteps, ExtremesStayFinite)
     EXPECT_EQ(steps(tiny, huge), "-1053.099976|");
 }
 
-TEST(ResolutionToSteps, LogarithmOutsideTheReals)
+TEST(StepcalcResolutionToSteps, LogarithmOutsideTheReals)
 {
     EXPECT_EQ(steps(0), "-inf|");
     EXPECT_EQ(steps(-0.0f), "-inf|");
@@ -189,15 +188,13 @@ TEST(ResolutionToSteps, LogarithmOutsideTheReals)
     EXPECT_EQ(steps(not_a_number), "nan|");
 }
 
-TEST(ConvertValues, SeparatorsAndMode)
+TEST(StepcalcConvertValues, SeparatorsAndMode)
 {
     parse({"-r", "1"});
     const char* values[] = {"360", "junk", "0"};
-    char* data = nullptr;
-    std::size_t size = 0;
-    std::FILE* out = open_memstream(&data, &size);
-    convert_values(out, 3, values);
-    std::fclose(out);
-    EXPECT_EQ(std::string(data, size), "1 -inf -inf\n");
-    std::free(data);
+    captured_output out;
+    output_start(out_buffer, out.stream(), "memory");
+    convert_values(out_buffer, 3, values);
+    output_flush(out_buffer);
+    EXPECT_EQ(out.text(), "1 -inf -inf\n");
 }

@@ -1,21 +1,11 @@
 #include <cstdio>
 
+#include "io.h"
 #include "xlatdump.h"
 
-// The search library keeps its paths and tables until the process ends,
-// by design; the leak checker of sanitized builds is told so here, where
-// it consults this hook. Other builds never call it.
-extern "C" const char* __lsan_default_suppressions()
+int main(int argc, char** argv)
 {
-    return "leak:libkpathsea\n";
-}
-
-extern "C" const char* __lsan_default_options()
-{
-    return "print_suppressions=0";
-}
-
-int main(int argc, char* argv[])
-{
-    return xlatdump_main(argc, argv, stdout);
+    prepare_standard_descriptors();
+    int status = run_xlatdump(argc, argv, stdin, stdout, stderr);
+    return finish_program(status, xlatdump_style);
 }

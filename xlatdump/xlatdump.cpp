@@ -1,14 +1,12 @@
 #include "xlatdump.h"
 
 #include <cinttypes>
-#include <cstdlib>
 #include <cstring>
 #include <string>
 
 #include <kpathsea/kpathsea.h>
 
-#include "output_check.h"
-
+message_style xlatdump_style = {"xlatdump", ": fatal: ", "."};
 std::int64_t words_read = 0;
 std::array<std::int32_t, 100> table_length;
 std::array<std::int32_t, 100> state_length;
@@ -77,17 +75,17 @@ std::string_view opcode_name(unsigned opcode)
     return {};
 }
 
-const char* read_word(std::FILE* in, std::uint32_t* word)
+const char* read_word(input& in, std::uint32_t* word)
 {
     ++words_read;
-    int first = getc_unlocked(in);
+    int first = input_byte(in);
     if (first == EOF)
         return "Unexpected end of file";
     if (first > 127)
         return "First octet > 127";
     std::uint32_t value = static_cast<std::uint32_t>(first);
     for (int i = 0; i < 3; ++i) {
-        int c = getc_unlocked(in);
+        int c = input_byte(in);
         if (c == EOF)
             return "Unexpected end of file";
         value = value << 8 | static_cast<std::uint32_t>(c);
@@ -99,11 +97,24 @@ const char* read_word(std::FILE* in, std::uint32_t* word)
 namespace
 {
 
+output out_buffer;
+
 constexpr std::array<const char*, 7> header_formats = {
     "ctp_length     : %3x(%3d)\n",   "ctp_input      : %3x(%3d)\n", "ctp_output     : %3x(%3d)\n",
     "ctp_no_tables  : %3x(%3d)\n",   "ctp_room_tables: %3x(%3d)\n", "ctp_no_states  : %3x(%3d)\n",
     "ctp_room_states: %3x(%3d)\n\n",
 };
+
+// Tables and states are listed alike: their counts, an empty line, then
+// one line per word. Only the words of states are instructions.
+struct listing {
+    const char* kind;
+    const char* count_format;
+    bool instructions;
+};
+
+constexpr listing tables = {"Table ", "Table %2x(%2d): %3x(%3d)entries\n", false};
+constexpr listing states = {"State ", "State %2x(%2d): %3x(%3d) entries\n", true};
 
 // The per-word lines are built by hand: with millions of words in a file,
 // parsing printf formats costs more than all the rest of the work. Each
@@ -149,7 +160,7 @@ char* put_text(char* p, std::string_view text)
     return p + text.size();
 }
 
-// "<kind> %2x(%2d), entry ": the part of a per-word line that stays the
+// "<kind>%2x(%2d), entry ": the part of a per-word line that stays the
 // same for a whole table or state.
 std::size_t line_head(char* line, std::string_view kind, std::int32_t index)
 {
@@ -161,67 +172,89 @@ std::size_t line_head(char* line, std::string_view kind, std::int32_t index)
     return static_cast<std::size_t>(p - line);
 }
 
-// After the head: "%3x(%3d): %2x(%3d)\n"
-void print_table_entry(std::FILE* out, char* line, std::size_t head, std::int32_t j,
-                       std::uint32_t entry)
+// After the head, a table entry: "%3x(%3d): %2x(%3d)\n"; an instruction:
+// "%3x(%3d): %s %2x(%3d,`%c')\n" when the argument is printable, else
+// "%3x(%3d): %s %2x(%3d)\n".
+void print_word(output& out, char* line, std::size_t head, std::int32_t index, std::uint32_t word,
+                bool instruction)
 {
-    char* p = put_hex(line + head, static_cast<std::uint32_t>(j), 3);
+    char* p = put_hex(line + head, static_cast<std::uint32_t>(index), 3);
     *p++ = '(';
-    p = put_dec(p, static_cast<std::uint32_t>(j), 3);
+    p = put_dec(p, static_cast<std::uint32_t>(index), 3);
     p = put_text(p, "): ");
-    p = put_hex(p, entry, 2);
+    std::uint32_t value = word;
+    if (instruction) {
+        p = put_text(p, opcode_name(word >> 24));
+        *p++ = ' ';
+        value = word & 0xffffff;
+    }
+    p = put_hex(p, value, 2);
     *p++ = '(';
-    p = put_dec(p, entry, 3);
-    *p++ = ')';
-    *p++ = '\n';
-    std::fwrite(line, 1, static_cast<std::size_t>(p - line), out);
-}
-
-// After the head: "%3x(%3d): %s %2x(%3d,`%c')\n" when the argument is
-// printable, else "%3x(%3d): %s %2x(%3d)\n".
-void print_instruction(std::FILE* out, char* line, std::size_t head, std::int32_t k,
-                       std::uint32_t word)
-{
-    std::uint32_t opcode = word >> 24;
-    std::uint32_t argument = word & 0xffffff;
-    char* p = put_hex(line + head, static_cast<std::uint32_t>(k), 3);
-    *p++ = '(';
-    p = put_dec(p, static_cast<std::uint32_t>(k), 3);
-    p = put_text(p, "): ");
-    p = put_text(p, opcode_name(opcode));
-    *p++ = ' ';
-    p = put_hex(p, argument, 2);
-    *p++ = '(';
-    p = put_dec(p, argument, 3);
-    if (argument >= 32 && argument <= 126) {
+    p = put_dec(p, value, 3);
+    if (instruction && value >= 32 && value <= 126) {
         *p++ = ',';
         *p++ = '`';
-        *p++ = static_cast<char>(argument);
+        *p++ = static_cast<char>(value);
         *p++ = '\'';
     }
     *p++ = ')';
     *p++ = '\n';
-    std::fwrite(line, 1, static_cast<std::size_t>(p - line), out);
+    output_write(out, line, static_cast<std::size_t>(p - line));
+}
+
+// Reads and prints the `count` lengths into `lengths`, then every word
+// they announce. Stops early once output is lost.
+const char* dump_listing(input& in, output& out, const listing& what, std::int32_t count,
+                         std::array<std::int32_t, 100>& lengths)
+{
+    for (std::int32_t i = 0; i < count && !output_failed(out); ++i) {
+        std::uint32_t length;
+        if (const char* reason = read_word(in, &length))
+            return reason;
+        lengths[i] = static_cast<std::int32_t>(length);
+        output_format(out, what.count_format, static_cast<unsigned>(i), i, length, lengths[i]);
+    }
+    output_byte(out, '\n');
+    std::array<char, line_max> line;
+    for (std::int32_t i = 0; i < count; ++i) {
+        std::size_t head = line_head(line.data(), what.kind, i);
+        for (std::int32_t j = 0; j < lengths[i] && !output_failed(out); ++j) {
+            std::uint32_t word;
+            if (const char* reason = read_word(in, &word))
+                return reason;
+            print_word(out, line.data(), head, j, word, what.instructions);
+        }
+    }
+    return nullptr;
+}
+
+// Reports the reason the run cannot go on, after what was printed up to
+// there has gone out. A lost output is not reported on top of it.
+int die(const char* reason, std::FILE* err)
+{
+    output_flush(out_buffer);
+    std::fprintf(err, "%s%s%s%s\n", xlatdump_style.name, xlatdump_style.lead, reason,
+                 xlatdump_style.tail);
+    return 1;
 }
 
 } // namespace
 
-const char* dump_file(std::FILE* in, std::FILE* out)
+const char* dump_file(input& in, output& out)
 {
     words_read = 0;
-    std::array<char, line_max> line;
     std::array<std::uint32_t, 7> header{};
     for (std::size_t i = 0; i < header.size(); ++i) {
         if (const char* reason = read_word(in, &header[i]))
             return reason;
         std::uint32_t w = header[i];
-        std::fprintf(out, header_formats[i], w, static_cast<std::int32_t>(w));
+        output_format(out, header_formats[i], w, static_cast<std::int32_t>(w));
         if (i == 0) {
             // Words never exceed 2^31 - 1, so this cannot overflow; below 7
             // it goes negative and prints as two's complement.
             std::int32_t real_length = static_cast<std::int32_t>(w) - 7;
-            std::fprintf(out, "real_ctp_length: %3x(%3d)\n",
-                         static_cast<std::uint32_t>(real_length), real_length);
+            output_format(out, "real_ctp_length: %3x(%3d)\n",
+                          static_cast<std::uint32_t>(real_length), real_length);
         }
     }
     std::int32_t no_tables = static_cast<std::int32_t>(header[3]);
@@ -232,84 +265,44 @@ const char* dump_file(std::FILE* in, std::FILE* out)
         return "Too many states";
 
     if (no_tables != 0) {
-        for (std::int32_t i = 0; i < no_tables; ++i) {
-            std::uint32_t length;
-            if (const char* reason = read_word(in, &length))
-                return reason;
-            table_length[i] = static_cast<std::int32_t>(length);
-            std::fprintf(out, "Table %2x(%2d): %3x(%3d)entries\n", static_cast<unsigned>(i), i,
-                         length, table_length[i]);
-        }
-        std::fputc('\n', out);
-        for (std::int32_t i = 0; i < no_tables; ++i) {
-            std::size_t head = line_head(line.data(), "Table ", i);
-            for (std::int32_t j = 0; j < table_length[i]; ++j) {
-                std::uint32_t entry;
-                if (const char* reason = read_word(in, &entry))
-                    return reason;
-                print_table_entry(out, line.data(), head, j, entry);
-            }
-        }
-        std::fputc('\n', out);
+        if (const char* reason = dump_listing(in, out, tables, no_tables, table_length))
+            return reason;
+        output_byte(out, '\n');
     }
-
     if (no_states != 0) {
-        for (std::int32_t s = 0; s < no_states; ++s) {
-            std::uint32_t length;
-            if (const char* reason = read_word(in, &length))
-                return reason;
-            state_length[s] = static_cast<std::int32_t>(length);
-            std::fprintf(out, "State %2x(%2d): %3x(%3d) entries\n", static_cast<unsigned>(s), s,
-                         length, state_length[s]);
-        }
-        std::fputc('\n', out);
-        for (std::int32_t s = 0; s < no_states; ++s) {
-            std::size_t head = line_head(line.data(), "State ", s);
-            for (std::int32_t k = 0; k < state_length[s]; ++k) {
-                std::uint32_t word;
-                if (const char* reason = read_word(in, &word))
-                    return reason;
-                print_instruction(out, line.data(), head, k, word);
-            }
-        }
+        if (const char* reason = dump_listing(in, out, states, no_states, state_length))
+            return reason;
     }
 
-    std::fprintf(out, "\nfile length should be: %3x(%3d)\n", header[0],
-                 static_cast<std::int32_t>(header[0]));
-    std::fprintf(out, "number words read    : %3" PRIx64 "(%3" PRId64 ")\n",
-                 static_cast<std::uint64_t>(words_read), words_read);
+    output_format(out, "\nfile length should be: %3x(%3d)\n", header[0],
+                  static_cast<std::int32_t>(header[0]));
+    output_format(out, "number words read    : %3" PRIx64 "(%3" PRId64 ")\n",
+                  static_cast<std::uint64_t>(words_read), words_read);
     return nullptr;
 }
 
-void die(const char* reason)
+int run_xlatdump(int argc, char** argv, std::FILE*, std::FILE* out, std::FILE* err)
 {
-    const char* name = kpse_def->program_name != nullptr ? kpse_def->program_name : "xlatdump";
-    std::fprintf(stderr, "%s: fatal: ", name);
-    std::fputs(reason, stderr);
-    std::fputs(".\n", stderr);
-    std::exit(1);
-}
-
-int xlatdump_main(int argc, char* argv[], std::FILE* out)
-{
+    output_start(out_buffer, out, "standard output");
     // The library locates the running program from its first word; when a
     // caller passes none, the kernel's link to the executable does as well.
     const char* invocation = argc > 0 && argv[0] != nullptr ? argv[0] : "/proc/self/exe";
     kpse_set_program_name(invocation, "xlatdump");
+    if (kpse_def->program_name != nullptr)
+        xlatdump_style.name = kpse_def->program_name;
     if (argc < 2)
-        die("No file given");
+        return die("No file given", err);
     if (argc > 2)
-        die("Too many arguments");
+        return die("Too many arguments", err);
 
     const char* found = kpse_find_file(argv[1], kpse_ocp_format, true);
     if (found == nullptr)
-        die((std::string(argv[1]) + " not found").c_str());
+        return die((std::string(argv[1]) + " not found").c_str(), err);
     // xfopen ends the program with the library's own message when the open
     // fails, so the stream is always usable here.
-    std::FILE* in = xfopen(found, "rb");
-    if (const char* reason = dump_file(in, out))
-        die(reason);
-
-    std::string prefix = std::string(kpse_def->program_name) + ": fatal: ";
-    return finish_output(out, "standard output", prefix.c_str(), ".");
+    input file;
+    input_start(file, xfopen(found, "rb"), nullptr);
+    if (const char* reason = dump_file(file, out_buffer))
+        return die(reason, err);
+    return output_finish(out_buffer, xlatdump_style, err);
 }

@@ -8,6 +8,12 @@
 #include <cstdio>
 #include <string_view>
 
+#include "io.h"
+
+// Messages are "<name>: fatal: <reason>.", under the name the search
+// library records for the program; run_xlatdump puts it here.
+extern message_style xlatdump_style;
+
 // Counts every call of read_word, the failed one included. Kept in 64 bits:
 // a file (or pipe) long enough to pass 2^31 words must not wrap the count.
 extern std::int64_t words_read;
@@ -30,19 +36,15 @@ std::string_view opcode_name(unsigned opcode);
 // Reads the next big-endian word into *word. Returns nullptr, or the
 // reason the file cannot be read on ("Unexpected end of file",
 // "First octet > 127").
-const char* read_word(std::FILE* in, std::uint32_t* word);
+const char* read_word(input& in, std::uint32_t* word);
 
 // Prints the whole file to `out` in file order. Returns nullptr when the
-// dump is complete, or the reason it stopped; what was printed up to that
-// point stays printed.
-const char* dump_file(std::FILE* in, std::FILE* out);
-
-// Reports `reason` to standard error under the program name held by the
-// search library and ends the process with status 1. exit() flushes
-// standard output, so the lines printed before the failure are kept.
-[[noreturn]] void die(const char* reason);
+// dump is complete or its output was lost, or else the reason it stopped;
+// what was printed up to that point stays printed.
+const char* dump_file(input& in, output& out);
 
 // The whole program: sets up the search library, checks the arguments,
-// finds and opens the file and dumps it to `out`. Returns the exit status
-// or ends the process through die().
-int xlatdump_main(int argc, char* argv[], std::FILE* out);
+// finds and opens the file and dumps it to `out`. Returns the exit status;
+// only a file that is found but cannot be opened ends the process, in the
+// search library. Nothing is read from `in`.
+int run_xlatdump(int argc, char** argv, std::FILE* in, std::FILE* out, std::FILE* err);

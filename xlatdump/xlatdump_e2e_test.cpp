@@ -26,17 +26,19 @@ struct search_dir {
         dir.write("cnf/texmf.cnf", "");
         dir.write("ocp/.keep", "");
     }
-    run_result run(std::vector<std::string> args, std::string stdout_path = {}) const
+    run_result run(std::vector<std::string> args) const
     {
-        return run_program(XLATDUMP_PATH,
-                           {.args = std::move(args),
-                            .cwd = dir.path(),
-                            .env = {"TEXMFCNF=" + dir.file("cnf"), "OCPINPUTS=" + dir.file("ocp")},
-                            .stdout_path = std::move(stdout_path)});
+        return run_with({.args = std::move(args)});
+    }
+    run_result run_with(run_options options) const
+    {
+        options.cwd = dir.path();
+        options.env = {"TEXMFCNF=" + dir.file("cnf"), "OCPINPUTS=" + dir.file("ocp")};
+        return run_program(XLATDUMP_PATH, options);
     }
 };
 
-TEST(Arguments, CountIsCheckedFirst)
+TEST(XlatdumpArguments, CountIsCheckedFirst)
 {
     search_dir s;
     run_result r = s.run({});
@@ -52,7 +54,7 @@ TEST(Arguments, CountIsCheckedFirst)
     EXPECT_EQ(r.err, "xlatdump: fatal: Too many arguments.\n");
 }
 
-TEST(Arguments, PrefixIsTheFixedProgramName)
+TEST(XlatdumpArguments, PrefixIsTheFixedProgramName)
 {
     search_dir s;
     ASSERT_EQ(symlink(XLATDUMP_PATH, s.dir.file("tabledump").c_str()), 0);
@@ -63,7 +65,7 @@ TEST(Arguments, PrefixIsTheFixedProgramName)
 }
 
 // A caller may start the program with no words at all in its command line.
-TEST(Arguments, EmptyCommandLine)
+TEST(XlatdumpArguments, EmptyCommandLine)
 {
     search_dir s;
     std::string cnf = "TEXMFCNF=" + s.dir.file("cnf");
@@ -83,7 +85,7 @@ TEST(Arguments, EmptyCommandLine)
     EXPECT_EQ(s.dir.read("err"), "xlatdump: fatal: No file given.\n");
 }
 
-TEST(Search, BareNameThroughSearchPath)
+TEST(XlatdumpSearch, BareNameThroughSearchPath)
 {
     search_dir s;
     s.dir.write("ocp/hex.ocp", header_only);
@@ -95,7 +97,7 @@ TEST(Search, BareNameThroughSearchPath)
     }
 }
 
-TEST(Search, PathsAreTakenAsWritten)
+TEST(XlatdumpSearch, PathsAreTakenAsWritten)
 {
     search_dir s;
     s.dir.write("sub/local.ocp", header_only);
@@ -107,7 +109,7 @@ TEST(Search, PathsAreTakenAsWritten)
     }
 }
 
-TEST(Search, NotFoundNamesTheArgument)
+TEST(XlatdumpSearch, NotFoundNamesTheArgument)
 {
     search_dir s;
     // The working directory is not searched for a bare name.
@@ -122,7 +124,7 @@ TEST(Search, NotFoundNamesTheArgument)
     }
 }
 
-TEST(Failures, OutputBeforeTheErrorIsKept)
+TEST(XlatdumpFailures, OutputBeforeTheErrorIsKept)
 {
     search_dir s;
     s.dir.write("ocp/cut.ocp", words({9, 1, 1, 0, 0, 1, 0, 1}) + "\x01");
@@ -170,7 +172,7 @@ TEST(Failures, OutputBeforeTheErrorIsKept)
 
 // Lengths near 2^31 are only counts to read against: the dump stops at the
 // end of the file instead of looping or allocating for them.
-TEST(Failures, AbsurdLengthsEndAtTheEndOfTheFile)
+TEST(XlatdumpFailures, AbsurdLengthsEndAtTheEndOfTheFile)
 {
     search_dir s;
     s.dir.write("ocp/table.ocp", words({9, 0, 0, 1, 0, 0, 0, 0x7fffffff, 0x41}));
@@ -196,18 +198,58 @@ TEST(Failures, AbsurdLengthsEndAtTheEndOfTheFile)
     EXPECT_EQ(r.status, 1);
 }
 
-TEST(Failures, WriteErrorIsReported)
+// Only lost bytes are a write failure, the first lost block ends the
+// dump, and a pipe that is not ready yet loses nothing.
+TEST(XlatdumpFailures, HostileStandardOutput)
 {
     search_dir s;
     s.dir.write("ocp/hex.ocp", header_only);
-    run_result r = s.run({"hex"}, "/dev/full");
-    EXPECT_EQ(r.err, "xlatdump: fatal: write error on standard output: No space left on device.\n");
-    EXPECT_EQ(r.status, 1);
-    // A run that already fails keeps its own message and status.
     s.dir.write("ocp/cut.ocp", header_only.substr(0, 27));
-    r = s.run({"cut"}, "/dev/full");
-    EXPECT_EQ(r.err, "xlatdump: fatal: Unexpected end of file.\n");
-    EXPECT_EQ(r.status, 1);
+    std::string table = words({4009, 0, 0, 1, 0, 0, 0, 4000});
+    for (std::uint32_t i = 0; i < 4000; ++i)
+        table += words({i});
+    s.dir.write("ocp/table.ocp", table);
+    // Claims more entries than it holds: only a dump that reads on after
+    // its output is lost gets to the end of it.
+    s.dir.write("ocp/long.ocp", words({9, 0, 0, 1, 0, 0, 0, 0x7fffffff}) + table);
+    const std::string table_dump = s.run({"table"}).out;
+    ASSERT_GT(table_dump.size(), 100000u);
+
+    const std::string full =
+        "xlatdump: fatal: write error on standard output: No space left on device.\n";
+    struct {
+        const char* name;
+        run_options options;
+        std::string out;
+        std::string err;
+        int status;
+    } const cases[] = {
+        {"full device", {.args = {"hex"}, .stdout_path = "/dev/full"}, "", full, 1},
+        // A run that already fails keeps its own message and status.
+        {"full device, cut file",
+         {.args = {"cut"}, .stdout_path = "/dev/full"},
+         "",
+         "xlatdump: fatal: Unexpected end of file.\n",
+         1},
+        {"full device, long file", {.args = {"long"}, .stdout_path = "/dev/full"}, "", full, 1},
+        {"closed",
+         {.args = {"hex"}, .closed = {1}},
+         "",
+         "xlatdump: fatal: write error on standard output: Bad file descriptor.\n",
+         1},
+        {"closed input", {.args = {"hex"}, .closed = {0}}, header_only_dump, "", 0},
+        {"non-blocking, read slowly",
+         {.args = {"table"}, .nonblocking_output = true, .output_pause_ms = 1},
+         table_dump,
+         "",
+         0},
+    };
+    for (const auto& c : cases) {
+        run_result r = s.run_with(c.options);
+        EXPECT_TRUE(r.out == c.out) << c.name;
+        EXPECT_EQ(r.err, c.err) << c.name;
+        EXPECT_EQ(r.status, c.status) << c.name;
+    }
 }
 
 } // namespace

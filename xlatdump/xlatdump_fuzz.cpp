@@ -10,12 +10,17 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     static std::FILE* sink = std::fopen("/dev/null", "wb");
+    static output out;
     if (size == 0 || sink == nullptr)
         return 0;
-    std::FILE* in = fmemopen(const_cast<std::uint8_t*>(data), size, "rb");
-    if (in == nullptr)
+    std::FILE* stream = fmemopen(const_cast<std::uint8_t*>(data), size, "rb");
+    if (stream == nullptr)
         return 0;
-    dump_file(in, sink);
-    std::fclose(in);
+    input in;
+    input_start(in, stream, nullptr);
+    output_start(out, sink, "/dev/null");
+    dump_file(in, out);
+    output_flush(out);
+    std::fclose(stream);
     return 0;
 }

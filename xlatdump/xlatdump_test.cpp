@@ -3,12 +3,12 @@
 #include <array>
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
 #include <initializer_list>
 #include <string>
 
 #include <gtest/gtest.h>
 
+#include "streams.h"
 #include "test_words.h"
 
 namespace
@@ -19,20 +19,19 @@ struct dump_result {
     std::string reason; // empty when the dump completed
 };
 
+output out_buffer;
+
 dump_result dump(const std::string& file)
 {
+    input_bytes bytes(file);
+    captured_output out;
+    input in;
+    input_start(in, bytes.stream(), nullptr);
+    output_start(out_buffer, out.stream(), "memory");
+    const char* reason = dump_file(in, out_buffer);
+    output_flush(out_buffer);
     dump_result result;
-    std::FILE* in = std::tmpfile();
-    std::fwrite(file.data(), 1, file.size(), in);
-    std::rewind(in);
-    char* data = nullptr;
-    std::size_t size = 0;
-    std::FILE* out = open_memstream(&data, &size);
-    const char* reason = dump_file(in, out);
-    std::fclose(out);
-    std::fclose(in);
-    result.out.assign(data, size);
-    std::free(data);
+    result.out = out.text();
     if (reason != nullptr)
         result.reason = reason;
     return result;
@@ -51,14 +50,14 @@ std::string header_lines(int length, int tables, int states)
     return buf;
 }
 
-TEST(DumpFile, HeaderOnly)
+TEST(XlatdumpDumpFile, HeaderOnly)
 {
     dump_result r = dump(header_only);
     EXPECT_EQ(r.reason, "");
     EXPECT_EQ(r.out, header_only_dump);
 }
 
-TEST(DumpFile, OneInstruction)
+TEST(XlatdumpDumpFile, OneInstruction)
 {
     dump_result r = dump(words({9, 1, 1, 0, 0, 1, 0, 1, 0x01000041}));
     EXPECT_EQ(r.reason, "");
@@ -74,7 +73,7 @@ TEST(DumpFile, OneInstruction)
 // Two tables and two states, one of each empty: the empty lines around
 // each block, the two spellings of "entries", whole table words and
 // split instruction words.
-TEST(DumpFile, TablesAndStates)
+TEST(XlatdumpDumpFile, TablesAndStates)
 {
     dump_result r = dump(words({19, 0, 0, 2, 5, 2, 6,         //
                                 2, 0, 0x7fffffff, 0x01000041, //
@@ -106,7 +105,7 @@ TEST(DumpFile, TablesAndStates)
                      "number words read    :  10( 16)\n");
 }
 
-TEST(DumpFile, TablesWithoutStates)
+TEST(XlatdumpDumpFile, TablesWithoutStates)
 {
     dump_result r = dump(words({9, 1, 1, 1, 0, 0, 0, 1, 5}));
     EXPECT_EQ(r.reason, "");
@@ -121,7 +120,7 @@ TEST(DumpFile, TablesWithoutStates)
 
 // Only arguments 32 to 126 are shown as characters; unknown opcodes get
 // a name field of their own.
-TEST(DumpFile, InstructionArguments)
+TEST(XlatdumpDumpFile, InstructionArguments)
 {
     dump_result r = dump(words({16, 1, 1, 0, 0, 1, 0, 8, 0x0000001f, 0x00000020, 0x0200007e,
                                 0x0300007f, 0x24000160, 0x25ffffff, 0x7f000041, 0x1c000027}));
@@ -144,7 +143,7 @@ TEST(DumpFile, InstructionArguments)
 
 // The per-word lines are formatted by hand; they must agree with the
 // printf formats at every field width, for indices past 4096 as well.
-TEST(DumpFile, PerWordLinesMatchPrintf)
+TEST(XlatdumpDumpFile, PerWordLinesMatchPrintf)
 {
     constexpr std::array<std::uint32_t, 16> values = {
         0, 9, 10, 15, 16, 31, 32, 99, 100, 126, 127, 255, 256, 4096, 0xffffff, 0x7fffffff};
@@ -183,7 +182,7 @@ TEST(DumpFile, PerWordLinesMatchPrintf)
     EXPECT_EQ(r.out.substr(start, end - start), expected);
 }
 
-TEST(DumpFile, ShortLengthGoesNegative)
+TEST(XlatdumpDumpFile, ShortLengthGoesNegative)
 {
     std::string expected = "ctp_length     :   0(  0)\n"
                            "real_ctp_length: fffffff9( -7)\n";
@@ -193,7 +192,7 @@ TEST(DumpFile, ShortLengthGoesNegative)
     EXPECT_EQ(dump(words({0x7fffffff, 0, 0, 0, 0, 0, 0})).out.substr(0, expected.size()), expected);
 }
 
-TEST(DumpFile, LimitsOnTablesAndStates)
+TEST(XlatdumpDumpFile, LimitsOnTablesAndStates)
 {
     // 99 empty tables and 99 empty states are accepted.
     std::string file = words({7, 1, 1, 99, 0, 99, 0}) + std::string(99 * 4 * 2, '\0');
@@ -219,7 +218,7 @@ TEST(DumpFile, LimitsOnTablesAndStates)
 
 // A word is counted before it is read, so the failed one shows in
 // words_read; what was printed before the failure stays.
-TEST(DumpFile, CutShortAnywhere)
+TEST(XlatdumpDumpFile, CutShortAnywhere)
 {
     const std::string file = words({9, 1, 1, 0, 0, 1, 0, 1, 0x01000041});
     for (std::size_t size = 0; size < file.size(); ++size) {
@@ -235,7 +234,7 @@ TEST(DumpFile, CutShortAnywhere)
     EXPECT_EQ(r.out, header_lines(9, 0, 1) + "State  0( 0):   1(  1) entries\n\n");
 }
 
-TEST(DumpFile, FirstOctetAbove127Anywhere)
+TEST(XlatdumpDumpFile, FirstOctetAbove127Anywhere)
 {
     for (std::size_t word = 0; word < 9; ++word) {
         SCOPED_TRACE(word);
@@ -254,14 +253,14 @@ TEST(DumpFile, FirstOctetAbove127Anywhere)
     EXPECT_EQ(dump(file).reason, "");
 }
 
-TEST(DumpFile, BytesAfterTheLastInstructionAreNotRead)
+TEST(XlatdumpDumpFile, BytesAfterTheLastInstructionAreNotRead)
 {
     dump_result r = dump(words({7, 1, 1, 0, 0, 0, 0, 0xffffffff, 5}) + "xy");
     EXPECT_EQ(r.reason, "");
     EXPECT_NE(r.out.find("number words read    :   7(  7)\n"), std::string::npos);
 }
 
-TEST(OpcodeName, EveryOpcodeFillsTheField)
+TEST(XlatdumpOpcodeName, EveryOpcodeFillsTheField)
 {
     for (unsigned opcode = 0; opcode < 128; ++opcode)
         EXPECT_EQ(opcode_name(opcode).size(), opcode_name_width) << opcode;
