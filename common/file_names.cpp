@@ -22,13 +22,18 @@ const char* find_suffix(const char* name)
     return dot != nullptr ? dot : end;
 }
 
-static char* allocate_name(std::size_t length)
+namespace
+{
+
+char* allocate_name(std::size_t length)
 {
     char* copy = static_cast<char*>(std::malloc(length + 1));
     if (copy == nullptr)
         exit_with_message("Out of memory\n");
     return copy;
 }
+
+} // namespace
 
 const char* replace_suffix(const char* name, const char* suffix)
 {

@@ -1,37 +1,41 @@
 #include "hexfont.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <array>
-#include <cstdarg>
+#include <cerrno>
 #include <cstdint>
 #include <cstring>
 
 #include "diagnostics.h"
 #include "file_names.h"
-#include "output_check.h"
 
 // Declared here rather than through the library's debug header, which
 // redefines fopen and fclose as macros for everything included after it.
 extern "C" std::FILE* kpse_fopen_trace(const char* filename, const char* mode);
 extern "C" int kpse_fclose_trace(std::FILE* stream);
 
-static constexpr const char* program_name = "hexfont";
-static constexpr const char* usage_format = "Usage: %s [-v] pfbfile [pfafile]\n";
+namespace
+{
 
-static constexpr int segment_marker = 128;
-static constexpr int text_segment = 1;
-static constexpr int binary_segment = 2;
-static constexpr int end_of_file_segment = 3;
-static constexpr int hex_bytes_per_line = 30;
+constexpr const char* program_name = "hexfont";
+constexpr const char* usage_format = "Usage: %s [-v] pfbfile [pfafile]\n";
+
+constexpr int segment_marker = 128;
+constexpr int text_segment = 1;
+constexpr int binary_segment = 2;
+constexpr int end_of_file_segment = 3;
+constexpr int hex_bytes_per_line = 30;
 
 // Segments are streamed through these two buffers, so memory stays the
 // same whatever length a segment declares.
-static constexpr std::size_t chunk_size = 64 * 1024;
-static unsigned char input_chunk[chunk_size];
-static char output_chunk[chunk_size * 2 + chunk_size / hex_bytes_per_line + 1];
+constexpr std::size_t chunk_size = 64 * 1024;
+unsigned char input_chunk[chunk_size];
+char hex_chunk[chunk_size * 2 + chunk_size / hex_bytes_per_line + 1];
 
-static constexpr std::array<std::array<char, 2>, 256> hex_pairs = [] {
+constexpr std::array<std::array<char, 2>, 256> hex_pairs = [] {
     constexpr const char* digits = "0123456789abcdef";
     std::array<std::array<char, 2>, 256> pairs{};
     for (std::size_t i = 0; i < pairs.size(); ++i)
@@ -40,53 +44,56 @@ static constexpr std::array<std::array<char, 2>, 256> hex_pairs = [] {
 }();
 static_assert(hex_pairs[0xa7][0] == 'a' && hex_pairs[0xa7][1] == '7');
 
+struct hexfont_args {
+    bool verbose = false;
+    const char* input_name = nullptr;
+    const char* output_name = nullptr;
+};
+
+// File-level, so the derived output name stays reachable until the exit.
+hexfont_args args;
+output font_buffer;
+output trace_buffer;
+
+// Reads "hexfont [-v] pfbfile [pfafile]". A bad option letter or a wrong
+// number of names ends the process with its message and status 1.
 hexfont_args parse_arguments(int argc, char** argv)
 {
-    hexfont_args args;
+    hexfont_args parsed;
     int index = 1;
     for (; index < argc && argv[index][0] == '-'; ++index) {
         // A group of letters; a lone '-' is an empty group.
         for (const char* letter = argv[index] + 1; *letter != '\0'; ++letter) {
             if (*letter != 'v')
                 exit_with_message("%s: %c invalid option\n", program_name, *letter);
-            args.verbose = true;
+            parsed.verbose = true;
         }
     }
     if (index >= argc) {
         print_notice("hexfont (glyphkit) version 1.8\n");
         exit_with_message(usage_format, program_name);
     }
-    args.input_name = argv[index];
+    parsed.input_name = argv[index];
     int names_after_input = argc - index - 1;
     if (names_after_input == 0)
-        args.output_name = replace_suffix(args.input_name, ".pfa");
+        parsed.output_name = replace_suffix(parsed.input_name, ".pfa");
     else if (names_after_input == 1)
-        args.output_name = argv[index + 1];
+        parsed.output_name = argv[index + 1];
     else
         exit_with_message(usage_format, program_name);
-    return args;
+    return parsed;
 }
 
-enum class segment_result { complete, cut_short, output_failed };
-
-static int fail(const char* format, ...) __attribute__((format(printf, 1, 2)));
-
-static int fail(const char* format, ...)
-{
-    std::va_list args;
-    va_start(args, format);
-    std::vfprintf(stderr, format, args);
-    va_end(args);
-    return 1;
-}
+// How converting one segment, or the whole font, came to an end.
+enum class outcome { segment_done, end_of_font, not_pfb, unknown_type, cut_short, output_failed };
 
 // Reads the 32-bit little-endian length field. False when the input ends
 // inside it: a partial field is never used as a count.
-static bool read_length(std::FILE* in, std::uint32_t* length)
+bool read_length(input& in, std::uint32_t* length)
 {
     std::uint32_t value = 0;
     for (int shift = 0; shift < 32; shift += 8) {
-        int byte = std::getc(in);
+        int byte = input_byte(in);
         if (byte == EOF)
             return false;
         value |= static_cast<std::uint32_t>(byte) << shift;
@@ -97,128 +104,190 @@ static bool read_length(std::FILE* in, std::uint32_t* length)
 
 // Every carriage return becomes a line feed on its own, so "\r\n" gives
 // two line feeds; nothing is added at the end.
-static segment_result copy_text(std::FILE* in, std::FILE* out, std::uint32_t length)
+outcome copy_text(input& in, output& font, std::uint32_t length)
 {
     std::uint64_t remaining = length;
     while (remaining > 0) {
         std::size_t wanted =
             remaining < chunk_size ? static_cast<std::size_t>(remaining) : chunk_size;
-        std::size_t got = std::fread(input_chunk, 1, wanted, in);
+        std::size_t got = input_fill(in, input_chunk, wanted);
         for (std::size_t i = 0; i < got; ++i) {
             if (input_chunk[i] == '\r')
                 input_chunk[i] = '\n';
         }
-        std::fwrite(input_chunk, 1, got, out);
-        if (std::ferror(out))
-            return segment_result::output_failed;
+        output_write(font, input_chunk, got);
+        if (output_failed(font))
+            return outcome::output_failed;
         if (got < wanted)
-            return segment_result::cut_short;
+            return outcome::cut_short;
         remaining -= got;
     }
-    return segment_result::complete;
+    return outcome::segment_done;
 }
 
 // Two lower-case digits per byte, a line feed after every 30th byte of the
 // segment and one more after its last, so a segment whose length is a
 // multiple of 30 ends with an empty line.
-static segment_result copy_binary(std::FILE* in, std::FILE* out, std::uint32_t length)
+outcome copy_binary(input& in, output& font, std::uint32_t length)
 {
     std::uint64_t remaining = length;
     int column = 0;
     while (remaining > 0) {
         std::size_t wanted =
             remaining < chunk_size ? static_cast<std::size_t>(remaining) : chunk_size;
-        std::size_t got = std::fread(input_chunk, 1, wanted, in);
-        char* next = output_chunk;
-        for (std::size_t i = 0; i < got; ++i) {
-            const std::array<char, 2>& pair = hex_pairs[input_chunk[i]];
-            next[0] = pair[0];
-            next[1] = pair[1];
-            next += 2;
-            if (++column == hex_bytes_per_line) {
+        std::size_t got = input_fill(in, input_chunk, wanted);
+        char* next = hex_chunk;
+        // A line at a time: the rest of the current line, or of the chunk.
+        for (std::size_t i = 0; i < got;) {
+            std::size_t line_end = std::min(got, i + (hex_bytes_per_line - column));
+            column += static_cast<int>(line_end - i);
+            for (; i < line_end; ++i, next += 2)
+                std::memcpy(next, hex_pairs[input_chunk[i]].data(), 2);
+            if (column == hex_bytes_per_line) {
                 *next++ = '\n';
                 column = 0;
             }
         }
-        std::fwrite(output_chunk, 1, static_cast<std::size_t>(next - output_chunk), out);
-        if (std::ferror(out))
-            return segment_result::output_failed;
+        output_write(font, hex_chunk, static_cast<std::size_t>(next - hex_chunk));
+        if (output_failed(font))
+            return outcome::output_failed;
         if (got < wanted)
-            return segment_result::cut_short;
+            return outcome::cut_short;
         remaining -= got;
     }
-    std::putc('\n', out);
-    return std::ferror(out) ? segment_result::output_failed : segment_result::complete;
+    output_byte(font, '\n');
+    return outcome::segment_done;
 }
 
-int convert_font(std::FILE* in, std::FILE* out, std::FILE* trace, const char* input_name)
+// Only the end-of-file segment or an error leaves this loop: an input that
+// ends inside a segment is reported, never taken as a clean end. `type`
+// is the last segment type read.
+outcome convert_segments(input& in, output& font, output* trace, int* type)
 {
-    // Only the end-of-file segment or an error leaves this loop: an input
-    // that ends inside a segment is reported, never taken as a clean end.
     for (;;) {
-        if (std::getc(in) != segment_marker)
-            return fail("%s: not a pfb file.\n", input_name);
-        int type = std::getc(in);
+        if (input_byte(in) != segment_marker)
+            return outcome::not_pfb;
+        *type = input_byte(in);
         if (trace != nullptr)
-            std::fprintf(trace, "Type: %d, ", type);
-        if (type == end_of_file_segment) {
+            output_format(*trace, "Type: %d, ", *type);
+        if (*type == end_of_file_segment) {
             if (trace != nullptr)
-                std::fputs("End of file\n", trace);
-            return 0;
+                output_text(*trace, "End of file\n");
+            return outcome::end_of_font;
         }
-        if (type != text_segment && type != binary_segment)
-            return fail("Unknown field type: %d\n", type);
+        if (*type != text_segment && *type != binary_segment)
+            return outcome::unknown_type;
 
         std::uint32_t length = 0;
         if (!read_length(in, &length))
-            return fail("%s: unexpected end of file.\n", input_name);
-        if (trace != nullptr)
-            std::fprintf(trace,
-                         type == binary_segment ? " binary data, length %d\n"
-                                                : " plain text, length %d\n",
-                         static_cast<std::int32_t>(length));
-        segment_result result =
-            type == binary_segment ? copy_binary(in, out, length) : copy_text(in, out, length);
-        if (result == segment_result::cut_short)
-            return fail("%s: unexpected end of file.\n", input_name);
-        if (result == segment_result::output_failed)
-            return 1;
+            return outcome::cut_short;
+        if (trace != nullptr) {
+            output_format(*trace,
+                          *type == binary_segment ? " binary data, length %d\n"
+                                                  : " plain text, length %d\n",
+                          static_cast<std::int32_t>(length));
+            // Each segment's line is passed on before its data is read, so
+            // that a trace which can no longer be written ends the work.
+            if (!output_flush(*trace))
+                return outcome::output_failed;
+        }
+        outcome done =
+            *type == binary_segment ? copy_binary(in, font, length) : copy_text(in, font, length);
+        if (done != outcome::segment_done)
+            return done;
     }
 }
 
-// Opening the output for writing would empty the input before it is read,
-// so an output that names the input file, under the same name or through
-// another path or link, is refused before it is opened.
-static bool is_same_file(std::FILE* in, const char* input_name, const char* output_name)
+bool is_same_file(const struct stat& a, const struct stat& b)
 {
-    if (output_name == input_name || std::strcmp(output_name, input_name) == 0)
-        return true;
-    struct stat input_status;
-    struct stat output_status;
-    if (fstat(fileno(in), &input_status) != 0 || stat(output_name, &output_status) != 0)
-        return false;
-    return input_status.st_dev == output_status.st_dev &&
-           input_status.st_ino == output_status.st_ino;
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
-int run_hexfont(const hexfont_args& args)
+// Opening the output with truncation would empty the input if the output
+// name led to it, and a name checked beforehand can be swapped for a link
+// to the input before the open. So the output is opened without
+// truncation, compared with the input that is already open, and emptied
+// only once it is known to be another file. The check by name before the
+// open only keeps the refusal's message for an input that cannot be
+// opened for writing.
+std::FILE* open_output(std::FILE* in, const char* input_name, const char* output_name)
 {
-    std::FILE* in = kpse_fopen_trace(args.input_name, "rb");
-    if (in == nullptr)
-        exit_with_message("Can't open %s\n", args.input_name);
-    if (is_same_file(in, args.input_name, args.output_name))
-        exit_with_message("Can't write %s: it is the input file\n", args.output_name);
-    std::FILE* out = kpse_fopen_trace(args.output_name, "wb");
-    if (out == nullptr)
-        exit_with_message("Can't open %s\n", args.output_name);
+    struct stat input_status;
+    struct stat output_status;
+    if (fstat(fileno(in), &input_status) != 0)
+        exit_with_message("Can't open %s\n", input_name);
+    if (std::strcmp(output_name, input_name) == 0 ||
+        (stat(output_name, &output_status) == 0 && is_same_file(input_status, output_status)))
+        exit_with_message("Can't write %s: it is the input file\n", output_name);
 
-    int status = convert_font(in, out, args.verbose ? stdout : nullptr, args.input_name);
-    // The output goes through the suite's output check, which closes it;
-    // with the library's debugging off its traced close is a plain fclose.
-    if (finish_output(out, args.output_name, "hexfont: ", "") != 0)
-        status = 1;
-    kpse_fclose_trace(in);
-    if (finish_output(stdout, "standard output", "hexfont: ", "") != 0)
-        status = 1;
+    std::FILE* file = kpse_fopen_trace(output_name, "ab");
+    if (file == nullptr || fstat(fileno(file), &output_status) != 0)
+        exit_with_message("Can't open %s\n", output_name);
+    if (is_same_file(input_status, output_status))
+        exit_with_message("Can't write %s: it is the input file\n", output_name);
+    if (S_ISREG(output_status.st_mode) && ftruncate(fileno(file), 0) != 0)
+        exit_with_message("Can't open %s\n", output_name);
+    return file;
+}
+
+// A close can still lose bytes that the system had not yet written.
+int close_output(std::FILE* file, std::FILE* err)
+{
+    int status = output_finish(font_buffer, hexfont_style, err);
+    errno = 0;
+    if (kpse_fclose_trace(file) != 0 && status == 0) {
+        font_buffer.error = errno != 0 ? errno : EIO;
+        status = output_finish(font_buffer, hexfont_style, err);
+    }
     return status;
+}
+
+} // namespace
+
+message_style hexfont_style = {program_name, ": ", ""};
+
+int convert_font(input& in, output& font, output* trace, const char* input_name)
+{
+    int type = 0;
+    switch (convert_segments(in, font, trace, &type)) {
+    case outcome::segment_done:
+    case outcome::end_of_font:
+        return 0;
+    case outcome::not_pfb:
+        print_notice("%s: not a pfb file.\n", input_name);
+        return 1;
+    case outcome::unknown_type:
+        print_notice("Unknown field type: %d\n", type);
+        return 1;
+    case outcome::cut_short:
+        print_notice("%s: unexpected end of file.\n", input_name);
+        return 1;
+    case outcome::output_failed:
+        break;
+    }
+    return 1;
+}
+
+// hexfont reads only the files it names.
+int run_hexfont(int argc, char** argv, [[maybe_unused]] std::FILE* in, std::FILE* out,
+                std::FILE* err)
+{
+    args = parse_arguments(argc, argv);
+    std::FILE* font_in = kpse_fopen_trace(args.input_name, "rb");
+    if (font_in == nullptr)
+        exit_with_message("Can't open %s\n", args.input_name);
+    std::FILE* font_out = open_output(font_in, args.input_name, args.output_name);
+
+    input source;
+    input_start(source, font_in, nullptr);
+    output_start(font_buffer, font_out, args.output_name);
+    output_start(trace_buffer, out, "standard output");
+    int status =
+        convert_font(source, font_buffer, args.verbose ? &trace_buffer : nullptr, args.input_name);
+
+    int written = close_output(font_out, err);
+    kpse_fclose_trace(font_in);
+    if (output_finish(trace_buffer, hexfont_style, err) != 0)
+        written = 1;
+    return status != 0 ? status : written;
 }

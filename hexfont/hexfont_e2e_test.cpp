@@ -1,4 +1,7 @@
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <csignal>
 
 #include <cstdio>
 #include <fstream>
@@ -28,6 +31,18 @@ void expect_run(const run_result& r, const std::string& out, const std::string& 
     EXPECT_EQ(r.status, status);
 }
 
+// Killed and reaped when the test ends, also when an assertion fails.
+struct child_process {
+    pid_t pid;
+    ~child_process()
+    {
+        if (pid > 0) {
+            kill(pid, SIGKILL);
+            waitpid(pid, nullptr, 0);
+        }
+    }
+};
+
 std::string with_line_feeds(std::string text)
 {
     for (char& c : text) {
@@ -39,7 +54,7 @@ std::string with_line_feeds(std::string text)
 
 } // namespace
 
-TEST(CommandLine, MissingInputNameGivesVersionThenUsage)
+TEST(HexfontCommandLine, MissingInputNameGivesVersionThenUsage)
 {
     scratch_dir dir;
     for (const char* options : {"", "-v", "-", "-vv"}) {
@@ -50,7 +65,7 @@ TEST(CommandLine, MissingInputNameGivesVersionThenUsage)
     }
 }
 
-TEST(CommandLine, TooManyNamesGivesTheUsageAlone)
+TEST(HexfontCommandLine, TooManyNamesGivesTheUsageAlone)
 {
     scratch_dir dir;
     dir.write("a", small_font);
@@ -59,7 +74,7 @@ TEST(CommandLine, TooManyNamesGivesTheUsageAlone)
     EXPECT_FALSE(dir.exists("b"));
 }
 
-TEST(CommandLine, UnknownOptionLetterStopsBeforeAnyFileIsOpened)
+TEST(HexfontCommandLine, UnknownOptionLetterStopsBeforeAnyFileIsOpened)
 {
     scratch_dir dir;
     dir.write("f.pfb", small_font);
@@ -70,7 +85,7 @@ TEST(CommandLine, UnknownOptionLetterStopsBeforeAnyFileIsOpened)
     EXPECT_FALSE(dir.exists("f.pfa"));
 }
 
-TEST(CommandLine, ProgramNameInMessagesIsFixed)
+TEST(HexfontCommandLine, ProgramNameInMessagesIsFixed)
 {
     run_result r = run_program(HEXFONT_PATH, {.args = {"-q"}, .argv0 = "pfb2pfa"});
     expect_run(r, "", "hexfont: q invalid option\n", 1);
@@ -78,7 +93,7 @@ TEST(CommandLine, ProgramNameInMessagesIsFixed)
     expect_run(r, "", version_and_usage, 1);
 }
 
-TEST(CommandLine, OutputNameIsDerivedOrTakenAsGiven)
+TEST(HexfontCommandLine, OutputNameIsDerivedOrTakenAsGiven)
 {
     scratch_dir dir;
     struct {
@@ -107,7 +122,7 @@ TEST(CommandLine, OutputNameIsDerivedOrTakenAsGiven)
     }
 }
 
-TEST(Files, InputThatCannotBeOpenedCreatesNoOutput)
+TEST(HexfontFiles, InputThatCannotBeOpenedCreatesNoOutput)
 {
     scratch_dir dir;
     expect_run(dir.run(HEXFONT_PATH, {"nope.pfb"}), "", "Can't open nope.pfb\n", 1);
@@ -116,7 +131,7 @@ TEST(Files, InputThatCannotBeOpenedCreatesNoOutput)
     EXPECT_FALSE(dir.exists("out"));
 }
 
-TEST(Files, OutputThatCannotBeOpened)
+TEST(HexfontFiles, OutputThatCannotBeOpened)
 {
     scratch_dir dir;
     dir.write("f.pfb", small_font);
@@ -125,7 +140,7 @@ TEST(Files, OutputThatCannotBeOpened)
     expect_run(dir.run(HEXFONT_PATH, {"f.pfb", "."}), "", "Can't open .\n", 1);
 }
 
-TEST(Files, OutputThatIsTheInputIsRefusedAndTheInputKept)
+TEST(HexfontFiles, OutputThatIsTheInputIsRefusedAndTheInputKept)
 {
     scratch_dir dir;
     dir.write("f.pfa", small_font);
@@ -151,7 +166,7 @@ TEST(Files, OutputThatIsTheInputIsRefusedAndTheInputKept)
     EXPECT_EQ(dir.read("g.pfb"), small_font);
 }
 
-TEST(Files, WriteErrorsAreReported)
+TEST(HexfontFiles, WriteErrorsAreReported)
 {
     scratch_dir dir;
     dir.write("f.pfb", small_font);
@@ -163,7 +178,9 @@ TEST(Files, WriteErrorsAreReported)
         {.args = {"-v", "f.pfb", "out.pfa"}, .cwd = dir.path(), .stdout_path = "/dev/full"});
     EXPECT_EQ(r.err, "hexfont: write error on standard output: No space left on device\n");
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(dir.read("out.pfa"), small_pfa);
+    // The trace of the first segment could not be written: nothing was
+    // converted after it.
+    EXPECT_EQ(dir.read("out.pfa"), "");
 
     // Without -v nothing goes to standard output, so nothing can fail there.
     r = run_program(HEXFONT_PATH,
@@ -172,7 +189,89 @@ TEST(Files, WriteErrorsAreReported)
     EXPECT_EQ(r.status, 0);
 }
 
-TEST(Converting, TraceGoesToStandardOutputOnlyWithVerbose)
+// The trace and the messages never land in the font file, a standard
+// output that was never written to is no failure, and a trace that can no
+// longer be written ends the conversion.
+TEST(HexfontFiles, StandardDescriptorsClosedOrFull)
+{
+    scratch_dir dir;
+    std::string many, many_pfa;
+    for (int i = 0; i < 40; ++i) {
+        many += pfb_segment(1, "text\r") + pfb_segment(2, counting_bytes(3000));
+        many_pfa += "text\n" + counting_hex(3000);
+    }
+    dir.write("many.pfb", many + pfb_end());
+    dir.write("cut.pfb", pfb_segment(1, "keep\r") + pfb_header(2, 9) + "\x01\x02");
+    dir.write("tiny.pfb", small_font);
+    const std::string closed = "hexfont: write error on standard output: Bad file descriptor\n";
+    const std::string full = "hexfont: write error on standard output: No space left on device\n";
+    struct {
+        std::vector<std::string> args;
+        std::vector<int> closed;
+        std::string stdout_path;
+        std::string err;
+        int status;
+        std::string font; // the whole font, or what it must begin with
+        bool whole;
+    } cases[] = {
+        {{"-v", "many.pfb", "out.pfa"}, {0, 1}, "", closed, 1, many_pfa, false},
+        {{"-v", "many.pfb", "out.pfa"}, {}, "/dev/full", full, 1, many_pfa, false},
+        {{"cut.pfb", "out.pfa"}, {0, 2}, "", "", 1, "keep\n0102", true},
+        {{"tiny.pfb", "out.pfa"}, {1}, "", "", 0, small_pfa, true},
+        {{"-v", "tiny.pfb", "out.pfa"}, {0, 2}, "", "", 0, small_pfa, true},
+    };
+    for (const auto& c : cases) {
+        const std::string name = c.args[c.args.size() - 2] + " closed " +
+                                 std::to_string(c.closed.size()) + " " + c.stdout_path;
+        run_result r = run_program(
+            HEXFONT_PATH,
+            {.args = c.args, .cwd = dir.path(), .stdout_path = c.stdout_path, .closed = c.closed});
+        EXPECT_EQ(r.err, c.err) << name;
+        EXPECT_EQ(r.status, c.status) << name;
+        std::string font = dir.read("out.pfa");
+        if (c.whole) {
+            EXPECT_EQ(font, c.font) << name;
+        } else {
+            EXPECT_LT(font.size(), c.font.size()) << name;
+            EXPECT_EQ(font, c.font.substr(0, font.size())) << name;
+        }
+    }
+}
+
+// A loop keeps replacing the output name by a plain file or by a symbolic
+// link to the input while hexfont runs: whichever it meets, the input is
+// never emptied or overwritten.
+TEST(HexfontFiles, OutputSwappedForALinkToTheInputNeverTouchesIt)
+{
+    scratch_dir dir;
+    dir.write("in.pfb", small_font);
+    const std::string out = dir.file("out.pfa");
+    const std::string plain = dir.file("plain.tmp");
+    const std::string link = dir.file("link.tmp");
+    const pid_t parent = getpid();
+    child_process swapper{fork()};
+    ASSERT_GE(swapper.pid, 0);
+    if (swapper.pid == 0) {
+        while (getppid() == parent) {
+            std::FILE* f = std::fopen(plain.c_str(), "w");
+            if (f != nullptr)
+                std::fclose(f);
+            rename(plain.c_str(), out.c_str());
+            symlink("in.pfb", link.c_str());
+            rename(link.c_str(), out.c_str());
+        }
+        _exit(0);
+    }
+    for (int run = 0; run < 300; ++run) {
+        run_result r = dir.run(HEXFONT_PATH, {"in.pfb", "out.pfa"});
+        if (r.status != 0) {
+            EXPECT_EQ(r.err, "Can't write out.pfa: it is the input file\n") << run;
+        }
+        ASSERT_EQ(dir.read("in.pfb"), small_font) << "run " << run;
+    }
+}
+
+TEST(HexfontConverting, TraceGoesToStandardOutputOnlyWithVerbose)
 {
     scratch_dir dir;
     dir.write("f.pfb", small_font);
@@ -186,7 +285,7 @@ TEST(Converting, TraceGoesToStandardOutputOnlyWithVerbose)
     EXPECT_EQ(dir.read("f.pfa"), small_pfa);
 }
 
-TEST(Converting, SegmentLengthsAroundTheLineWidth)
+TEST(HexfontConverting, SegmentLengthsAroundTheLineWidth)
 {
     scratch_dir dir;
     for (std::size_t size : {0u, 29u, 30u, 31u, 60u}) {
@@ -199,7 +298,7 @@ TEST(Converting, SegmentLengthsAroundTheLineWidth)
                                  "\n");
 }
 
-TEST(Converting, FailuresKeepWhatWasConvertedBefore)
+TEST(HexfontConverting, FailuresKeepWhatWasConvertedBefore)
 {
     scratch_dir dir;
     std::string text = pfb_segment(1, "keep\r");
@@ -227,7 +326,7 @@ TEST(Converting, FailuresKeepWhatWasConvertedBefore)
 // A real font: the .t1 form is the clear text, the encrypted part in
 // binary and the zeros-and-cleartomark trailer in one file. Cut into PFB
 // segments, it must come back as the same text with the binary as hex.
-TEST(RealFont, TextMatchesAndHexDecodesToTheBinaryPart)
+TEST(HexfontRealFont, TextMatchesAndHexDecodesToTheBinaryPart)
 {
     const char* path = "/usr/share/fonts/type1/urw-base35/NimbusSans-Regular.t1";
     std::ifstream file(path, std::ios::binary);

@@ -6,16 +6,29 @@
 
 #include "hexfont.h"
 
+namespace
+{
+
+output font;
+output trace;
+
+} // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     static std::FILE* sink = std::fopen("/dev/null", "wb");
-    std::FILE* in = std::tmpfile();
-    if (in == nullptr || sink == nullptr)
+    std::FILE* file = std::tmpfile();
+    if (file == nullptr || sink == nullptr)
         return 0;
-    std::fwrite(data, 1, size, in);
-    std::rewind(in);
-    convert_font(in, sink, sink, "fuzz.pfb");
-    std::clearerr(sink);
-    std::fclose(in);
+    std::fwrite(data, 1, size, file);
+    std::rewind(file);
+    input in;
+    input_start(in, file, nullptr);
+    output_start(font, sink, "/dev/null");
+    output_start(trace, sink, "standard output");
+    convert_font(in, font, &trace, "fuzz.pfb");
+    output_flush(font);
+    output_flush(trace);
+    std::fclose(file);
     return 0;
 }

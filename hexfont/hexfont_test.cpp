@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "hexfont.h"
+#include "streams.h"
 #include "test_pfb.h"
 
 namespace
@@ -27,41 +28,47 @@ std::string read_all(std::FILE* stream)
     return text;
 }
 
+output font;
+output trace;
+
 conversion convert(const std::string& pfb, bool verbose = true)
 {
-    std::FILE* in = std::tmpfile();
-    std::fwrite(pfb.data(), 1, pfb.size(), in);
-    std::rewind(in);
+    input_bytes source(pfb);
     std::FILE* out = std::tmpfile();
-    std::FILE* trace = std::tmpfile();
+    std::FILE* trace_file = std::tmpfile();
+    input in;
+    input_start(in, source.stream(), nullptr);
+    output_start(font, out, "out.pfa");
+    output_start(trace, trace_file, "standard output");
     testing::internal::CaptureStderr();
-    int status = convert_font(in, out, verbose ? trace : nullptr, "in.pfb");
-    conversion result{status, read_all(out), read_all(trace),
+    int status = convert_font(in, font, verbose ? &trace : nullptr, "in.pfb");
+    output_flush(font);
+    output_flush(trace);
+    conversion result{status, read_all(out), read_all(trace_file),
                       testing::internal::GetCapturedStderr(), 0};
-    result.input_left = static_cast<long>(pfb.size()) - std::ftell(in);
-    std::fclose(in);
+    result.input_left = static_cast<long>(pfb.size()) - std::ftell(source.stream());
     std::fclose(out);
-    std::fclose(trace);
+    std::fclose(trace_file);
     return result;
 }
 
 } // namespace
 
-TEST(BinarySegment, LowerCaseDigitsForEveryByteValue)
+TEST(HexfontBinarySegment, LowerCaseDigitsForEveryByteValue)
 {
     EXPECT_EQ(convert(pfb_segment(2, counting_bytes(256)) + pfb_end()).out, counting_hex(256));
     std::string odd_bytes("\xff\x00\xA5z", 4);
     EXPECT_EQ(convert(pfb_segment(2, odd_bytes) + pfb_end()).out, "ff00a57a\n");
 }
 
-TEST(BinarySegment, CountRestartsWithEachSegment)
+TEST(HexfontBinarySegment, CountRestartsWithEachSegment)
 {
     conversion c = convert(pfb_segment(2, counting_bytes(20)) + pfb_segment(2, counting_bytes(20)) +
                            pfb_end());
     EXPECT_EQ(c.out, counting_hex(20) + counting_hex(20));
 }
 
-TEST(BinarySegment, LargerThanTheStreamingChunk)
+TEST(HexfontBinarySegment, LargerThanTheStreamingChunk)
 {
     std::size_t size = 200000;
     conversion c = convert(pfb_segment(2, counting_bytes(size)) + pfb_end(), false);
@@ -69,7 +76,7 @@ TEST(BinarySegment, LargerThanTheStreamingChunk)
     EXPECT_EQ(c.out, counting_hex(size));
 }
 
-TEST(TextSegment, TurnsEachCarriageReturnIntoALineFeed)
+TEST(HexfontTextSegment, TurnsEachCarriageReturnIntoALineFeed)
 {
     EXPECT_EQ(convert(pfb_segment(1, "a\r\nb\rc\n") + pfb_end()).out, "a\n\nb\nc\n");
     EXPECT_EQ(convert(pfb_segment(1, "no newline") + pfb_end()).out, "no newline");
@@ -78,7 +85,7 @@ TEST(TextSegment, TurnsEachCarriageReturnIntoALineFeed)
               std::string("\0\x80\xff", 3));
 }
 
-TEST(Conversion, TypicalFontAndNothingReadAfterTheEndSegment)
+TEST(HexfontConversion, TypicalFontAndNothingReadAfterTheEndSegment)
 {
     std::string pfb = pfb_segment(1, "%!FontType1\rcurrentfile eexec\r") +
                       pfb_segment(2, "\x01\x02") + pfb_segment(1, "cleartomark\r") + pfb_end() +
@@ -94,7 +101,7 @@ TEST(Conversion, TypicalFontAndNothingReadAfterTheEndSegment)
     EXPECT_EQ(c.input_left, 13);
 }
 
-TEST(Conversion, UnknownTypesAreTracedThenRejected)
+TEST(HexfontConversion, UnknownTypesAreTracedThenRejected)
 {
     conversion c = convert(pfb_segment(1, "ok") + "\x80\x04" + "rest");
     EXPECT_EQ(c.status, 1);
@@ -111,7 +118,7 @@ TEST(Conversion, UnknownTypesAreTracedThenRejected)
     EXPECT_EQ(c.trace, "Type: -1, ");
 }
 
-TEST(Conversion, SegmentCutShortIsAnErrorAndKeepsEarlierSegments)
+TEST(HexfontConversion, SegmentCutShortIsAnErrorAndKeepsEarlierSegments)
 {
     std::string first = pfb_segment(1, "head\r");
     // Inside the length field: the partial field is never used as a count.
@@ -135,7 +142,7 @@ TEST(Conversion, SegmentCutShortIsAnErrorAndKeepsEarlierSegments)
     EXPECT_EQ(c.out, "head\nabc\n");
 }
 
-TEST(Conversion, HugeDeclaredLengthIsTracedSignedAndNeverTrusted)
+TEST(HexfontConversion, HugeDeclaredLengthIsTracedSignedAndNeverTrusted)
 {
     conversion c = convert(pfb_header(2, 0xffffffffu) + "\xab");
     EXPECT_EQ(c.status, 1);
@@ -148,17 +155,17 @@ TEST(Conversion, HugeDeclaredLengthIsTracedSignedAndNeverTrusted)
     EXPECT_EQ(c.status, 1);
 }
 
-TEST(Conversion, StopsWhenTheOutputFails)
+TEST(HexfontConversion, StopsWhenTheOutputFails)
 {
     std::string pfb = pfb_segment(2, counting_bytes(300000)) + pfb_end();
-    std::FILE* in = std::tmpfile();
-    std::fwrite(pfb.data(), 1, pfb.size(), in);
-    std::rewind(in);
+    input_bytes source(pfb);
+    input in;
+    input_start(in, source.stream(), nullptr);
     std::FILE* out = std::fopen("/dev/full", "wb");
     ASSERT_NE(out, nullptr);
-    EXPECT_EQ(convert_font(in, out, nullptr, "in.pfb"), 1);
-    EXPECT_TRUE(std::ferror(out));
-    EXPECT_LT(std::ftell(in), static_cast<long>(pfb.size()));
-    std::fclose(in);
+    output_start(font, out, "/dev/full");
+    EXPECT_EQ(convert_font(in, font, nullptr, "in.pfb"), 1);
+    EXPECT_TRUE(output_failed(font));
+    EXPECT_LT(std::ftell(source.stream()), static_cast<long>(pfb.size()));
     std::fclose(out);
 }

@@ -1,10 +1,11 @@
-#include "hexfont.h"
+#include <cstdio>
 
-// File-level, so the derived output name stays reachable until the exit.
-static hexfont_args args;
+#include "io.h"
+#include "hexfont.h"
 
 int main(int argc, char** argv)
 {
-    args = parse_arguments(argc, argv);
-    return run_hexfont(args);
+    prepare_standard_descriptors();
+    int status = run_hexfont(argc, argv, stdin, stdout, stderr);
+    return finish_program(status, hexfont_style);
 }

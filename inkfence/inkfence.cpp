@@ -4,6 +4,7 @@
 // images far larger than memory can be measured from a pipe.
 #include "inkfence.h"
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cstdlib>
@@ -21,10 +22,12 @@ constexpr const char* stdin_name = "- STDIN -";
 constexpr int line_buffer_size = 1024;
 
 // Rows are short next to what one read of the input can bring in; a larger
-// stream buffer turns thousands of small reads into a few large ones.
-constexpr std::size_t input_buffer_size = std::size_t{1} << 17;
-// Handed to the input stream, which is closed before compute_box returns.
-char input_buffer[input_buffer_size];
+// buffer for a named file turns thousands of small reads into a few large
+// ones. A stream the caller hands over keeps the buffer it has.
+constexpr std::size_t file_buffer_size = std::size_t{1} << 17;
+// Handed to the named file's stream, which is closed before compute_box
+// returns.
+char file_buffer[file_buffer_size];
 
 // A row longer than this is refused as if the memory could not be had: a
 // width near 2^32 in a header would otherwise ask for gigabytes before a
@@ -92,27 +95,6 @@ std::uint64_t last_differing(const unsigned char* p, std::uint64_t n, std::uint6
     return end - 1;
 }
 
-// Reads one header line as the image format defines its text part: up to
-// the newline or line_buffer_size - 1 characters. False when nothing could
-// be read; a read error counts as the end of the input.
-bool read_header_line(std::FILE* in, char* line)
-{
-    return std::fgets(line, line_buffer_size, in) != nullptr;
-}
-
-bool at_end(std::FILE* in)
-{
-    return std::feof(in) || std::ferror(in);
-}
-
-void drain(std::FILE* in, unsigned char* buffer, std::uint64_t size)
-{
-    while (!at_end(in)) {
-        if (std::fread(buffer, 1, size, in) < size)
-            break;
-    }
-}
-
 } // namespace
 
 bool row_ink_columns(const unsigned char* row, std::uint64_t row_bytes, bool bitmap,
@@ -168,8 +150,7 @@ point_box box_in_points(std::uint64_t x0, std::uint64_t y0, std::uint64_t x1, st
     return box;
 }
 
-int parse_arguments(int argc, char** argv, inkfence_settings* settings, std::FILE* out,
-                    std::FILE* err)
+int parse_arguments(int argc, char** argv, inkfence_settings* settings, output& out, std::FILE* err)
 {
     // Options match only as whole arguments: "-r300", "-lr" and "-" are unknown.
     for (int i = 1; i < argc; ++i) {
@@ -187,13 +168,13 @@ int parse_arguments(int argc, char** argv, inkfence_settings* settings, std::FIL
         } else if (arg == "-l") {
             settings->tight = false;
         } else if (arg == "-V" || arg == "--version") {
-            std::fprintf(out, "%s: inkfence Version %s\n", program_name, version_string);
+            output_format(out, "%s: inkfence Version %s\n", program_name, version_string);
             return 0;
         } else if (arg == "-h" || arg == "--help") {
-            std::fprintf(out, "%s: Version %s\n", program_name, version_string);
-            std::fprintf(out, " usage: %s [-l] [-r resolution] [-V] [filename]\n", program_name);
+            output_format(out, "%s: Version %s\n", program_name, version_string);
+            output_format(out, " usage: %s [-l] [-r resolution] [-V] [filename]\n", program_name);
             for (const char* line : help_lines)
-                std::fprintf(out, "%s\n", line);
+                output_format(out, "%s\n", line);
             return 0;
         } else if (arg.starts_with('-')) {
             std::fprintf(err, "%s: ERROR -- unknown option %s\n call %s -h for help on usage\n",
@@ -213,136 +194,206 @@ int parse_arguments(int argc, char** argv, inkfence_settings* settings, std::FIL
     return -1;
 }
 
-int compute_box(const char* input_name, std::uint32_t resolution, bool tight,
-                std::FILE* standard_input, std::FILE* out, std::FILE* err)
+namespace
 {
-    std::FILE* in = standard_input;
-    const char* name = stdin_name;
-    if (input_name != nullptr) {
-        in = std::fopen(input_name, "rb");
-        name = input_name;
-        if (in == nullptr) {
-            std::fprintf(err, "%s: ERROR -- could not open file %s\n", program_name, input_name);
-            return 1;
-        }
-    }
 
-    std::setvbuf(in, input_buffer, _IOFBF, input_buffer_size);
+output out_buffer;
 
-    char line[line_buffer_size];
+struct image_header {
     bool bitmap = false;
-    // Lines before the magic line are skipped; the magic line is the whole
-    // line, so "P4 8 8\n" or "P4\r\n" do not count.
+    std::uint32_t width = 0;
+    std::uint32_t height = 0;
+    // Pixmaps only: stays 0 when the maxval line yields no number.
+    std::uint32_t maxval = 0;
+};
+
+// The smallest and largest ink column and row seen so far.
+struct ink_extent {
+    std::uint32_t min_col, max_col, min_row, max_row;
+};
+
+bool at_end(const input& in)
+{
+    return std::feof(in.stream) || std::ferror(in.stream);
+}
+
+// Reads one header line as the image format defines its text part: up to
+// the newline or line_buffer_size - 1 characters. False when nothing could
+// be read; a read error counts as the end of the input.
+bool read_header_line(input& in, char* line)
+{
+    return input_line(in, line, line_buffer_size);
+}
+
+// Lines before the magic line are skipped; the magic line is the whole
+// line, so "P4 8 8\n" or "P4\r\n" do not count.
+bool find_magic(input& in, char* line, bool* bitmap)
+{
     for (;;) {
         bool got = read_header_line(in, line);
-        if (got && std::strcmp(line, "P4\n") == 0) {
-            bitmap = true;
-            break;
+        if (got && (std::strcmp(line, "P4\n") == 0 || std::strcmp(line, "P6\n") == 0)) {
+            *bitmap = line[1] == '4';
+            return true;
         }
-        if (got && std::strcmp(line, "P6\n") == 0)
-            break;
-        if (!got || at_end(in)) {
-            std::fprintf(err, "%s: ERROR -- %s is not in ppmraw or pbmraw format\n", program_name,
-                         name);
-            std::fclose(in);
-            return 1;
-        }
+        if (!got || at_end(in))
+            return false;
     }
+}
 
-    // Comment lines are allowed only between the magic and the dimensions.
-    // The header must give two dimensions (and a maxval line for a
-    // pixmap); otherwise nothing defines the raster's size.
+// False when the input does not define the raster's size: no magic line,
+// or no dimensions line with two numbers. Comment lines are allowed only
+// between the magic and the dimensions. A pixmap cut before its maxval
+// line is still an image of known size: its maxval stays 0, and the rows
+// that are missing are what the row scan reports.
+bool read_header(input& in, char* line, image_header* header)
+{
+    if (!find_magic(in, line, &header->bitmap))
+        return false;
+    bool got = read_header_line(in, line);
+    while (got && line[0] == '#' && !at_end(in))
+        got = read_header_line(in, line);
     unsigned int width = 0, height = 0, maxval = 0;
-    bool header_ok = read_header_line(in, line);
-    while (header_ok && line[0] == '#' && !at_end(in))
-        header_ok = read_header_line(in, line);
-    header_ok = header_ok && std::sscanf(line, "%u %u", &width, &height) == 2;
-    if (header_ok && !bitmap) {
-        header_ok = read_header_line(in, line);
-        // A maxval line without a number leaves maxval 0.
-        if (header_ok)
-            (void)std::sscanf(line, "%u", &maxval);
-    }
-    if (!header_ok) {
-        std::fprintf(err, "%s: ERROR -- %s is not in ppmraw or pbmraw format\n", program_name,
-                     name);
-        std::fclose(in);
-        return 1;
-    }
+    if (!got || std::sscanf(line, "%u %u", &width, &height) != 2)
+        return false;
+    if (!header->bitmap && read_header_line(in, line))
+        (void)std::sscanf(line, "%u", &maxval);
+    header->width = width;
+    header->height = height;
+    header->maxval = maxval;
+    return true;
+}
 
+// Null when the row cannot be had. A row longer than max_row_bytes is
+// refused as if the memory were short.
+unsigned char* allocate_row(std::uint64_t row_bytes)
+{
+    return row_bytes <= max_row_bytes ? static_cast<unsigned char*>(std::malloc(row_bytes))
+                                      : nullptr;
+}
+
+// Scans rows until all are done or one cannot be read complete (then with
+// the warning); the rows already scanned keep their effect.
+ink_extent scan_rows(input& in, const image_header& header, unsigned char* row,
+                     std::uint64_t row_bytes, const char* name, std::FILE* err)
+{
     // Samples are single bytes whatever the maxval, so a pixmap's
     // background byte is the low byte of maxval.
-    const unsigned char background = bitmap ? 0 : static_cast<unsigned char>(maxval & 0xff);
-    const std::uint64_t row_bytes =
-        bitmap ? (std::uint64_t{width} + 7) / 8 : 3 * std::uint64_t{width};
-    unsigned char* row = nullptr;
-    if (row_bytes > 0) {
-        if (row_bytes <= max_row_bytes)
-            row = static_cast<unsigned char*>(std::malloc(row_bytes));
-        if (row == nullptr) {
-            std::fprintf(err, "%s: ERROR -- not enough memory to read in one row of the picture\n",
-                         program_name);
-            std::fclose(in);
-            return 1;
-        }
-    }
+    const unsigned char background =
+        header.bitmap ? 0 : static_cast<unsigned char>(header.maxval & 0xff);
     // Bits of the last byte beyond the width are padding, never ink.
-    const unsigned int padding = bitmap ? (8 - width % 8) % 8 : 0;
+    const unsigned int padding = header.bitmap ? (8 - header.width % 8) % 8 : 0;
     const unsigned char last_byte_mask = static_cast<unsigned char>(0xff << padding);
 
-    std::uint32_t min_col = width > 0 ? width - 1 : 0;
-    std::uint32_t max_col = 0;
-    std::uint32_t min_row = height > 0 ? height - 1 : 0;
-    std::uint32_t max_row = 0;
-    for (std::uint64_t r = 0; r < height; ++r) {
+    ink_extent ink = {header.width > 0 ? header.width - 1 : 0, 0,
+                      header.height > 0 ? header.height - 1 : 0, 0};
+    for (std::uint32_t r = 0; r < header.height; ++r) {
         // A zero-length row cannot be read complete either.
-        if (row_bytes == 0 || std::fread(row, 1, row_bytes, in) != row_bytes) {
+        if (row_bytes == 0 || input_fill(in, row, row_bytes) != row_bytes) {
             std::fprintf(err, "%s: WARNING -- fread incomplete - file %s seems to be corrupt\n",
                          program_name, name);
             break;
         }
         row[row_bytes - 1] &= last_byte_mask;
         std::uint32_t left = 0, right = 0;
-        if (!row_ink_columns(row, row_bytes, bitmap, background, &left, &right))
+        if (!row_ink_columns(row, row_bytes, header.bitmap, background, &left, &right))
             continue;
-        const std::uint32_t row_number = static_cast<std::uint32_t>(r);
-        if (left < min_col)
-            min_col = left;
-        if (right > max_col)
-            max_col = right;
-        if (row_number < min_row)
-            min_row = row_number;
-        if (row_number > max_row)
-            max_row = row_number;
+        ink.min_col = std::min(ink.min_col, left);
+        ink.max_col = std::max(ink.max_col, right);
+        ink.min_row = std::min(ink.min_row, r);
+        ink.max_row = std::max(ink.max_row, r);
     }
+    return ink;
+}
 
-    // Edges of the pixel cells, y counted upward from the image's bottom.
-    // Without ink the initial accumulators give a box with swapped corners.
-    const std::uint64_t x0 = min_col;
-    const std::uint64_t y0 = height > 0 ? std::uint64_t{height} - 1 - max_row : 0;
-    const std::uint64_t x1 = std::uint64_t{max_col} + 1;
-    const std::uint64_t y1 = std::uint64_t{height} - min_row;
-    const point_box box = box_in_points(x0, y0, x1, y1, resolution, tight);
+// Edges of the pixel cells, y counted upward from the image's bottom.
+// Without ink the initial extent gives a box with swapped corners.
+point_box box_of(const ink_extent& ink, std::uint32_t height, const inkfence_settings& settings)
+{
+    const std::uint64_t x0 = ink.min_col;
+    const std::uint64_t y0 = height > 0 ? std::uint64_t{height} - 1 - ink.max_row : 0;
+    const std::uint64_t x1 = std::uint64_t{ink.max_col} + 1;
+    const std::uint64_t y1 = std::uint64_t{height} - ink.min_row;
+    return box_in_points(x0, y0, x1, y1, settings.resolution, settings.tight);
+}
 
-    // Whatever follows the first image (more images, trailing bytes) is
-    // consumed so that a writer on a pipe is never cut off.
-    if (row != nullptr && row_bytes >= line_buffer_size)
-        drain(in, row, row_bytes);
+// Whatever follows the first image (more images, trailing bytes) is
+// consumed so that a writer on a pipe is never cut off.
+void drain(input& in, void* buffer, std::size_t size)
+{
+    while (input_read(in, buffer, size) > 0) {
+    }
+}
+
+// Everything from the header to the printed box; the caller owns the input.
+int measure(input& in, const char* name, const inkfence_settings& settings, output& out,
+            std::FILE* err)
+{
+    char line[line_buffer_size];
+    image_header header;
+    if (!read_header(in, line, &header)) {
+        std::fprintf(err, "%s: ERROR -- %s is not in ppmraw or pbmraw format\n", program_name,
+                     name);
+        return 1;
+    }
+    const std::uint64_t row_bytes =
+        header.bitmap ? (std::uint64_t{header.width} + 7) / 8 : 3 * std::uint64_t{header.width};
+    unsigned char* row = row_bytes > 0 ? allocate_row(row_bytes) : nullptr;
+    if (row_bytes > 0 && row == nullptr) {
+        std::fprintf(err, "%s: ERROR -- not enough memory to read in one row of the picture\n",
+                     program_name);
+        return 1;
+    }
+    const ink_extent ink = scan_rows(in, header, row, row_bytes, name, err);
+    const point_box box = box_of(ink, header.height, settings);
+
+    if (row_bytes >= line_buffer_size)
+        drain(in, row, static_cast<std::size_t>(row_bytes));
     else
-        drain(in, reinterpret_cast<unsigned char*>(line), line_buffer_size);
-
-    std::fprintf(out, "%%%%BoundingBox: %lld %lld %lld %lld\n", box.llx, box.lly, box.urx, box.ury);
-    std::fprintf(out, "%%%%HiResBoundingBox: %f %f %f %f\n", box.hx0, box.hy0, box.hx1, box.hy1);
-    std::fclose(in);
+        drain(in, line, line_buffer_size);
     std::free(row);
+
+    output_format(out, "%%%%BoundingBox: %lld %lld %lld %lld\n", box.llx, box.lly, box.urx,
+                  box.ury);
+    output_format(out, "%%%%HiResBoundingBox: %f %f %f %f\n", box.hx0, box.hy0, box.hx1, box.hy1);
     return 0;
 }
 
+// Opens the named file (or takes `standard_input`), measures the first
+// image in it and drains the rest. Returns 0 when a box was printed, 1
+// when the run failed without one.
+int compute_box(const inkfence_settings& settings, std::FILE* standard_input, output& out,
+                std::FILE* err)
+{
+    std::FILE* file = nullptr;
+    if (settings.input_name != nullptr) {
+        file = std::fopen(settings.input_name, "rb");
+        if (file == nullptr) {
+            std::fprintf(err, "%s: ERROR -- could not open file %s\n", program_name,
+                         settings.input_name);
+            return 1;
+        }
+        std::setvbuf(file, file_buffer, _IOFBF, file_buffer_size);
+    }
+    input in;
+    input_start(in, file != nullptr ? file : standard_input, nullptr);
+    int status =
+        measure(in, file != nullptr ? settings.input_name : stdin_name, settings, out, err);
+    if (file != nullptr)
+        std::fclose(file);
+    return status;
+}
+
+} // namespace
+
+message_style inkfence_style = {program_name, ": ERROR -- ", ""};
+
 int run_inkfence(int argc, char** argv, std::FILE* in, std::FILE* out, std::FILE* err)
 {
+    output_start(out_buffer, out, "standard output");
     inkfence_settings settings;
-    int status = parse_arguments(argc, argv, &settings, out, err);
-    if (status >= 0)
-        return status;
-    return compute_box(settings.input_name, settings.resolution, settings.tight, in, out, err);
+    int status = parse_arguments(argc, argv, &settings, out_buffer, err);
+    if (status < 0)
+        status = compute_box(settings, in, out_buffer, err);
+    int written = output_finish(out_buffer, inkfence_style, err);
+    return status != 0 ? status : written;
 }

@@ -6,6 +6,16 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "io.h"
+
+extern message_style inkfence_style;
+
+// The whole program: reads the named file or `in`, prints the box on
+// `out`, messages on `err`. Returns the exit status.
+int run_inkfence(int argc, char** argv, std::FILE* in, std::FILE* out, std::FILE* err);
+
+// Exposed for the unit tests.
+
 struct inkfence_settings {
     const char* input_name = nullptr;      // nullptr: standard input
     const char* resolution_text = nullptr; // the "-r" value in force, for messages
@@ -15,20 +25,9 @@ struct inkfence_settings {
 
 // Examines the arguments left to right. Returns -1 when the image is to be
 // read with `settings`, or the exit status when an argument ended the run
-// (help, version, an unknown option, an unusable resolution).
-int parse_arguments(int argc, char** argv, inkfence_settings* settings, std::FILE* out,
+// (help and version go to `out`; an unknown option, an unusable resolution).
+int parse_arguments(int argc, char** argv, inkfence_settings* settings, output& out,
                     std::FILE* err);
-
-// Opens the named file (or takes `standard_input`), measures the first image
-// in it, drains the rest, prints the box on `out` and closes the input.
-// Returns 0 when a box was printed, 1 when the run failed without one.
-int compute_box(const char* input_name, std::uint32_t resolution, bool tight,
-                std::FILE* standard_input, std::FILE* out, std::FILE* err);
-
-// The whole program on the given streams, without the final output check.
-int run_inkfence(int argc, char** argv, std::FILE* in, std::FILE* out, std::FILE* err);
-
-// Exposed for the unit tests.
 
 // Finds the leftmost and rightmost ink columns of one raster row. For a
 // bitmap the padding bits of the last byte must already be cleared.

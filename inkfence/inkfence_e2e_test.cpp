@@ -74,7 +74,7 @@ std::string ppm(unsigned width, unsigned height, const std::vector<pixel>& ink)
 
 } // namespace
 
-TEST(WorkedExamples, SinglePixelTightAndLoose)
+TEST(InkfenceWorkedExamples, SinglePixelTightAndLoose)
 {
     const std::string image = pbm(16, 8, {{3, 2}});
     run_result r = inkfence({}, image);
@@ -86,7 +86,7 @@ TEST(WorkedExamples, SinglePixelTightAndLoose)
     EXPECT_EQ(r.status, 0);
 }
 
-TEST(WorkedExamples, TwoPixelsAt300Dpi)
+TEST(InkfenceWorkedExamples, TwoPixelsAt300Dpi)
 {
     const std::vector<pixel> ink = {{100, 10}, {250, 200}};
     for (const std::string& image : {pbm(600, 300, ink), ppm(600, 300, ink)}) {
@@ -99,20 +99,20 @@ TEST(WorkedExamples, TwoPixelsAt300Dpi)
     }
 }
 
-TEST(WorkedExamples, BottomLeftPixelKeepsLowerCornerAtZero)
+TEST(InkfenceWorkedExamples, BottomLeftPixelKeepsLowerCornerAtZero)
 {
     const std::string image = ppm(8, 8, {{0, 7}});
     EXPECT_EQ(inkfence({}, image).out, box("0 0 1 1", "0.000000 0.000000 1.000000 1.000000"));
     EXPECT_EQ(inkfence({"-l"}, image).out, box("0 0 2 2", "0.000000 0.000000 1.000001 1.000001"));
 }
 
-TEST(WorkedExamples, FirstSetBitOfEdgeByte)
+TEST(InkfenceWorkedExamples, FirstSetBitOfEdgeByte)
 {
     run_result r = inkfence({}, "P4\n8 1\n\x60");
     EXPECT_EQ(r.out, box("1 0 3 1", "1.000000 0.000000 3.000000 1.000000"));
 }
 
-TEST(WorkedExamples, ImageWithoutInkSwapsCorners)
+TEST(InkfenceWorkedExamples, ImageWithoutInkSwapsCorners)
 {
     const std::string image = pbm(100, 50, {});
     EXPECT_EQ(inkfence({}, image).out, box("99 49 1 1", "99.000000 49.000000 1.000000 1.000000"));
@@ -122,7 +122,7 @@ TEST(WorkedExamples, ImageWithoutInkSwapsCorners)
               box("99 49 1 1", "99.000000 49.000000 1.000000 1.000000"));
 }
 
-TEST(WorkedExamples, ZeroHeightAndZeroWidth)
+TEST(InkfenceWorkedExamples, ZeroHeightAndZeroWidth)
 {
     run_result r = inkfence({}, "P4\n10 0\n");
     EXPECT_EQ(r.out, box("9 0 1 0", "9.000000 0.000000 1.000000 0.000000"));
@@ -135,7 +135,7 @@ TEST(WorkedExamples, ZeroHeightAndZeroWidth)
     EXPECT_EQ(r.status, 0);
 }
 
-TEST(Header, MagicMustBeAWholeLine)
+TEST(InkfenceHeader, MagicMustBeAWholeLine)
 {
     const std::string raster = bitmap_raster(8, 1, {{2, 0}});
     for (const char* head : {"P4 8 1\n", "P4\r\n8 1\n", "P5\n8 1\n", "P4"}) {
@@ -150,7 +150,7 @@ TEST(Header, MagicMustBeAWholeLine)
     EXPECT_EQ(r.status, 0);
 }
 
-TEST(Header, CommentsOnlyBetweenMagicAndDimensions)
+TEST(InkfenceHeader, CommentsOnlyBetweenMagicAndDimensions)
 {
     run_result r = inkfence({}, "P4\n# made by hand\n#\n8 1\n" + bitmap_raster(8, 1, {{4, 0}}));
     EXPECT_EQ(r.out, box("4 0 5 1", "4.000000 0.000000 5.000000 1.000000"));
@@ -163,7 +163,7 @@ TEST(Header, CommentsOnlyBetweenMagicAndDimensions)
     EXPECT_EQ(r.status, 0);
 }
 
-TEST(Header, BackgroundIsLowByteOfMaxval)
+TEST(InkfenceHeader, BackgroundIsLowByteOfMaxval)
 {
     run_result r = inkfence({}, "P6\n4 2\n15\n" + pixmap_raster(4, 2, '\x0f', {{2, 1}}));
     EXPECT_EQ(r.out, box("2 0 3 1", "2.000000 0.000000 3.000000 1.000000"));
@@ -174,10 +174,10 @@ TEST(Header, BackgroundIsLowByteOfMaxval)
     EXPECT_EQ(r.out, box("0 0 4 2", "0.000000 0.000000 4.000000 2.000000"));
 }
 
-TEST(Header, UndefinedDimensionsAreAFormatError)
+TEST(InkfenceHeader, UndefinedDimensionsAreAFormatError)
 {
     for (const char* input : {"P4\n", "P4\n# only a comment\n", "P4\n# at the end", "P4\n8\n\x01",
-                              "P4\nwide high\n", "P6\n8 8\n", "P6\n\n255\n"}) {
+                              "P4\nwide high\n", "P6\n\n255\n", "P6\n# cut\n"}) {
         run_result r = inkfence({}, input);
         EXPECT_EQ(r.out, "") << input;
         EXPECT_EQ(r.err, not_raw) << input;
@@ -185,7 +185,30 @@ TEST(Header, UndefinedDimensionsAreAFormatError)
     }
 }
 
-TEST(Header, EmptyInputIsAFormatError)
+// Width and height are known, so the image is measured as any other cut
+// image: the maxval line reads nothing and leaves maxval 0.
+TEST(InkfenceHeader, PixmapCutAfterItsDimensionsLine)
+{
+    struct {
+        const char* input;
+        std::string out;
+        std::string err;
+    } cases[] = {
+        {"P6\n2 2\n", box("1 1 1 1", "1.000000 1.000000 1.000000 1.000000"), corrupt},
+        {"P6\n2 2", box("1 1 1 1", "1.000000 1.000000 1.000000 1.000000"), corrupt},
+        {"P6\n# made by hand\n8 8\n", box("7 7 1 1", "7.000000 7.000000 1.000000 1.000000"),
+         corrupt},
+        {"P6\n10 0\n", box("9 0 1 0", "9.000000 0.000000 1.000000 0.000000"), ""},
+    };
+    for (const auto& c : cases) {
+        run_result r = inkfence({}, c.input);
+        EXPECT_EQ(r.out, c.out) << c.input;
+        EXPECT_EQ(r.err, c.err) << c.input;
+        EXPECT_EQ(r.status, 0) << c.input;
+    }
+}
+
+TEST(InkfenceHeader, EmptyInputIsAFormatError)
 {
     run_result r = inkfence({}, "");
     EXPECT_EQ(r.out, "");
@@ -193,7 +216,7 @@ TEST(Header, EmptyInputIsAFormatError)
     EXPECT_EQ(r.status, 1);
 }
 
-TEST(Raster, WidthsNotAMultipleOfEight)
+TEST(InkfenceRaster, WidthsNotAMultipleOfEight)
 {
     for (unsigned width : {1u, 7u, 9u, 13u, 15u, 17u}) {
         const unsigned last = width - 1;
@@ -204,7 +227,7 @@ TEST(Raster, WidthsNotAMultipleOfEight)
     }
 }
 
-TEST(Raster, PaddingBitsAreNotInk)
+TEST(InkfenceRaster, PaddingBitsAreNotInk)
 {
     // Width 12: the low four bits of every second byte are padding.
     std::string raster("\x00\x0f"
@@ -218,7 +241,7 @@ TEST(Raster, PaddingBitsAreNotInk)
     EXPECT_EQ(r.out, box("2 1 1 1", "2.000000 1.000000 1.000000 1.000000"));
 }
 
-TEST(Raster, ShortRowGivesWarningAndBoxOfCompleteRows)
+TEST(InkfenceRaster, ShortRowGivesWarningAndBoxOfCompleteRows)
 {
     std::string image = pbm(16, 4, {{5, 0}, {9, 3}});
     image.pop_back();
@@ -228,7 +251,7 @@ TEST(Raster, ShortRowGivesWarningAndBoxOfCompleteRows)
     EXPECT_EQ(r.status, 0);
 }
 
-TEST(Raster, OnlyTheFirstImageIsMeasured)
+TEST(InkfenceRaster, OnlyTheFirstImageIsMeasured)
 {
     run_result r = inkfence({}, pbm(8, 2, {{1, 1}}) + pbm(8, 2, {{7, 0}}) + "trailing\nbytes");
     EXPECT_EQ(r.out, box("1 0 2 1", "1.000000 0.000000 2.000000 1.000000"));
@@ -239,7 +262,7 @@ TEST(Raster, OnlyTheFirstImageIsMeasured)
     EXPECT_EQ(r.out, box("1 0 2 1", "1.000000 0.000000 2.000000 1.000000"));
 }
 
-TEST(Raster, WideRowDoesNotWrap)
+TEST(InkfenceRaster, WideRowDoesNotWrap)
 {
     const unsigned width = 100000000;
     std::string image = "P4\n" + std::to_string(width) + " 1\n" + std::string(width / 8, '\0');
@@ -250,7 +273,7 @@ TEST(Raster, WideRowDoesNotWrap)
     EXPECT_EQ(r.status, 0);
 }
 
-TEST(Raster, AbsurdWidths)
+TEST(InkfenceRaster, AbsurdWidths)
 {
     run_result r = inkfence({}, "P6\n4294967295 2\n255\nabc");
     EXPECT_EQ(r.out, "");
@@ -272,7 +295,7 @@ TEST(Raster, AbsurdWidths)
 
 // A height near 2^32 costs nothing until rows arrive: the input ends after
 // two rows, and the box of those rows is measured from the far bottom edge.
-TEST(Raster, AbsurdHeights)
+TEST(InkfenceRaster, AbsurdHeights)
 {
     run_result r = inkfence({}, "P4\n8 4294967295\n" + std::string("\x00\x10", 2));
     EXPECT_EQ(r.out, box("3 4294967293 4 4294967294",
@@ -288,7 +311,7 @@ TEST(Raster, AbsurdHeights)
     EXPECT_EQ(r.status, 0);
 }
 
-TEST(Options, HelpAndVersion)
+TEST(InkfenceOptions, HelpAndVersion)
 {
     for (const char* opt : {"-h", "--help"}) {
         run_result r = inkfence({"missing.pbm", opt, "-x"});
@@ -305,7 +328,7 @@ TEST(Options, HelpAndVersion)
     }
 }
 
-TEST(Options, UnknownOptionsMatchWholeArguments)
+TEST(InkfenceOptions, UnknownOptionsMatchWholeArguments)
 {
     for (const char* opt : {"-r300", "-lr", "-", "--", "-L", "--loose"}) {
         run_result r = inkfence({"-l", opt, "-h"}, pbm(8, 1, {}));
@@ -316,7 +339,7 @@ TEST(Options, UnknownOptionsMatchWholeArguments)
     }
 }
 
-TEST(Options, ResolutionValues)
+TEST(InkfenceOptions, ResolutionValues)
 {
     const std::string image = pbm(16, 8, {{3, 2}});
     const std::string at_72 = box("3 5 4 6", "3.000000 5.000000 4.000000 6.000000");
@@ -332,7 +355,7 @@ TEST(Options, ResolutionValues)
     EXPECT_EQ(r.status, 0);
 }
 
-TEST(Options, ZeroResolutionIsRefused)
+TEST(InkfenceOptions, ZeroResolutionIsRefused)
 {
     // "-l" after "-r" is the value, not the option; it converts to 0.
     for (const char* value : {"0", "-l", "abc", "4294967296"}) {
@@ -343,7 +366,7 @@ TEST(Options, ZeroResolutionIsRefused)
     }
 }
 
-TEST(Files, LastNameIsReadAndMessagesNameIt)
+TEST(InkfenceFiles, LastNameIsReadAndMessagesNameIt)
 {
     scratch_dir dir;
     dir.write("a.pbm", pbm(8, 1, {{0, 0}}));
@@ -374,15 +397,51 @@ TEST(Files, LastNameIsReadAndMessagesNameIt)
     EXPECT_EQ(r.status, 1);
 }
 
-TEST(Output, WriteErrorIsReported)
+// Only lost bytes are a write failure; a closed standard output that is
+// never written to is none, and no file opened lands on it.
+TEST(InkfenceOutput, WriteErrorsAndClosedDescriptors)
 {
-    run_result r =
-        run_program(INKFENCE_PATH, {.input = pbm(8, 1, {{0, 0}}), .stdout_path = "/dev/full"});
-    EXPECT_EQ(r.err,
-              "inkfence: ERROR -- write error on standard output: No space left on device\n");
-    EXPECT_EQ(r.status, 1);
-    r = run_program(INKFENCE_PATH, {.args = {"-h"}, .stdout_path = "/dev/full"});
-    EXPECT_EQ(r.status, 1);
+    scratch_dir dir;
+    dir.write("a.pbm", pbm(8, 1, {{0, 0}}));
+    const std::string a_box = box("0 0 1 1", "0.000000 0.000000 1.000000 1.000000");
+    const std::string full =
+        "inkfence: ERROR -- write error on standard output: No space left on device\n";
+    struct {
+        const char* name;
+        std::vector<std::string> args;
+        std::string stdout_path;
+        std::vector<int> closed;
+        std::string out;
+        std::string err;
+        int status;
+    } cases[] = {
+        {"box to a full device", {"a.pbm"}, "/dev/full", {}, "", full, 1},
+        {"help to a full device", {"-h"}, "/dev/full", {}, "", full, 1},
+        {"box to a closed output",
+         {"a.pbm"},
+         "",
+         {1},
+         "",
+         "inkfence: ERROR -- write error on standard output: Bad file descriptor\n",
+         1},
+        {"nothing to a closed output",
+         {"-r", "0", "x"},
+         "",
+         {1},
+         "",
+         "inkfence: ERROR -- invalid resolution 0\n",
+         1},
+        {"file opened with input closed", {"a.pbm"}, "", {0}, a_box, "", 0},
+        {"file opened with input and messages closed", {"a.pbm"}, "", {0, 2}, a_box, "", 0},
+    };
+    for (const auto& c : cases) {
+        run_result r = run_program(
+            INKFENCE_PATH,
+            {.args = c.args, .cwd = dir.path(), .stdout_path = c.stdout_path, .closed = c.closed});
+        EXPECT_EQ(r.out, c.out) << c.name;
+        EXPECT_EQ(r.err, c.err) << c.name;
+        EXPECT_EQ(r.status, c.status) << c.name;
+    }
 }
 
 namespace
@@ -400,7 +459,7 @@ bool parse_hires(const std::string& text, double v[4])
 
 // A page rendered by a PostScript interpreter must give the box that the
 // interpreter itself computes for the same page, within one pixel.
-TEST(RenderedPages, AgreeWithInterpreterBoundingBox)
+TEST(InkfenceRenderedPages, AgreeWithInterpreterBoundingBox)
 {
     const char* gs = "/usr/bin/gs";
     if (run_program("/bin/sh", {.args = {"-c", "test -x /usr/bin/gs"}}).status != 0)

@@ -11,7 +11,7 @@
 namespace
 {
 
-constexpr std::array<std::uint32_t, 4> resolutions = {72, 1, 300, 4294967295u};
+constexpr std::array<const char*, 4> resolutions = {"72", "1", "300", "4294967295"};
 
 } // namespace
 
@@ -20,12 +20,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     static std::FILE* sink = std::fopen("/dev/null", "w");
     if (size < 2 || sink == nullptr)
         return 0;
-    const bool tight = (data[0] & 1) == 0;
-    const std::uint32_t resolution = resolutions[(data[0] >> 1) % resolutions.size()];
+    const bool loose = (data[0] & 1) != 0;
+    const char* resolution = resolutions[(data[0] >> 1) % resolutions.size()];
+    char* argv[] = {const_cast<char*>("inkfence"), const_cast<char*>("-r"),
+                    const_cast<char*>(resolution), const_cast<char*>("-l"), nullptr};
     std::FILE* in = fmemopen(const_cast<std::uint8_t*>(data + 1), size - 1, "rb");
     if (in == nullptr)
         return 0;
-    // compute_box closes its input.
-    compute_box(nullptr, resolution, tight, in, sink, sink);
+    run_inkfence(loose ? 4 : 3, argv, in, sink, sink);
+    std::fclose(in);
     return 0;
 }

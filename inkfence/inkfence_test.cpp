@@ -1,9 +1,14 @@
 #include "inkfence.h"
 
+#include <unistd.h>
+
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
+
+#include "streams.h"
 
 namespace
 {
@@ -32,36 +37,30 @@ struct core_result {
     int status;
 };
 
-core_result run_core(std::vector<const char*> args, const std::string& input)
+core_result run_core(std::vector<const char*> args, std::FILE* in)
 {
     std::vector<char*> argv;
     argv.push_back(const_cast<char*>("inkfence"));
     for (const char* a : args)
         argv.push_back(const_cast<char*>(a));
     argv.push_back(nullptr);
-    std::string data = input;
-    // fmemopen refuses a zero-length buffer on some C libraries.
-    std::FILE* in =
-        data.empty() ? std::fopen("/dev/null", "rb") : fmemopen(data.data(), data.size(), "rb");
-    char* out_text = nullptr;
-    char* err_text = nullptr;
-    std::size_t out_size = 0, err_size = 0;
-    std::FILE* out = open_memstream(&out_text, &out_size);
-    std::FILE* err = open_memstream(&err_text, &err_size);
-    int status = run_inkfence(static_cast<int>(argv.size()) - 1, argv.data(), in, out, err);
-    std::fclose(out);
-    std::fclose(err);
-    core_result r{std::string(out_text, out_size), std::string(err_text, err_size), status};
-    std::free(out_text);
-    std::free(err_text);
-    return r;
+    captured_output out, err;
+    int status = run_inkfence(static_cast<int>(argv.size()) - 1, argv.data(), in, out.stream(),
+                              err.stream());
+    return {out.text(), err.text(), status};
+}
+
+core_result run_core(std::vector<const char*> args, const std::string& input)
+{
+    input_bytes in(input);
+    return run_core(std::move(args), in.stream());
 }
 
 } // namespace
 
 // The word-at-a-time scans must find the same edges as a byte loop, for ink
 // on either side of every 8- and 32-byte boundary.
-TEST(RowInkColumns, PixmapScansAgreeWithByteLoop)
+TEST(InkfenceRowInkColumns, PixmapScansAgreeWithByteLoop)
 {
     for (std::size_t n = 1; n <= 100; ++n) {
         for (std::size_t a = 0; a < n; ++a) {
@@ -83,7 +82,7 @@ TEST(RowInkColumns, PixmapScansAgreeWithByteLoop)
     }
 }
 
-TEST(RowInkColumns, BitmapTakesOuterSetBits)
+TEST(InkfenceRowInkColumns, BitmapTakesOuterSetBits)
 {
     std::uint32_t left = 0, right = 0;
     const unsigned char one[] = {0x60};
@@ -99,7 +98,7 @@ TEST(RowInkColumns, BitmapTakesOuterSetBits)
     EXPECT_EQ(right, 70u * 8 + 7);
 }
 
-TEST(BoxInPoints, WorkedExamples)
+TEST(InkfenceBoxInPoints, WorkedExamples)
 {
     point_box box = box_in_points(3, 5, 4, 6, 72, tight);
     EXPECT_EQ(integers(box), "3 5 4 6");
@@ -116,7 +115,7 @@ TEST(BoxInPoints, WorkedExamples)
     EXPECT_EQ(hires(box), "23.999999 23.759999 60.240001 69.600001");
 }
 
-TEST(BoxInPoints, LooseLowerCornerNeverBelowZero)
+TEST(InkfenceBoxInPoints, LooseLowerCornerNeverBelowZero)
 {
     point_box box = box_in_points(0, 0, 1, 1, 72, loose);
     EXPECT_EQ(integers(box), "0 0 2 2");
@@ -128,7 +127,7 @@ TEST(BoxInPoints, LooseLowerCornerNeverBelowZero)
     EXPECT_EQ(hires(box), "0.239999 0.239999 0.480001 0.480001");
 }
 
-TEST(BoxInPoints, LargeValuesDoNotWrap)
+TEST(InkfenceBoxInPoints, LargeValuesDoNotWrap)
 {
     point_box box = box_in_points(99999999, 0, 100000000, 1, 72, tight);
     EXPECT_EQ(integers(box), "99999999 0 100000000 1");
@@ -140,7 +139,7 @@ TEST(BoxInPoints, LargeValuesDoNotWrap)
     EXPECT_EQ(integers(box), "0 0 1 1");
 }
 
-TEST(Core, ReadsStreamAndReportsStatus)
+TEST(InkfenceCore, ReadsStreamAndReportsStatus)
 {
     core_result r = run_core({}, std::string("P4\n8 2\n\x00\x01", 9));
     EXPECT_EQ(r.out, "%%BoundingBox: 7 0 8 1\n%%HiResBoundingBox: 7.000000 0.000000 8.000000 "
@@ -152,4 +151,27 @@ TEST(Core, ReadsStreamAndReportsStatus)
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(r.err, "inkfence: ERROR -- - STDIN - is not in ppmraw or pbmraw format\n");
     EXPECT_EQ(r.status, 1);
+}
+
+// A caller that has read from its stream hands over what the stream holds:
+// a pushed-back byte and the rest of a pipe's buffer are part of the image.
+TEST(InkfenceCore, ReadsWhatTheCallersStreamHolds)
+{
+    const std::string image = std::string("X4\n16 2\n\x00\x00\x00\x08", 12) + "trailer";
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    ASSERT_EQ(write(fds[1], image.data(), image.size()), static_cast<ssize_t>(image.size()));
+    close(fds[1]);
+    std::FILE* in = fdopen(fds[0], "rb");
+    ASSERT_EQ(std::getc(in), 'X');
+    ASSERT_EQ(std::ungetc('P', in), 'P');
+    core_result r = run_core({}, in);
+    EXPECT_EQ(r.out, "%%BoundingBox: 12 0 13 1\n%%HiResBoundingBox: 12.000000 0.000000 13.000000 "
+                     "1.000000\n");
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.status, 0);
+    // The stream is the caller's: still open, and read to its end.
+    EXPECT_EQ(std::getc(in), EOF);
+    EXPECT_TRUE(std::feof(in));
+    std::fclose(in);
 }

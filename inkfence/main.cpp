@@ -1,10 +1,11 @@
+#include <cstdio>
+
+#include "io.h"
 #include "inkfence.h"
-#include "output_check.h"
 
 int main(int argc, char** argv)
 {
+    prepare_standard_descriptors();
     int status = run_inkfence(argc, argv, stdin, stdout, stderr);
-    if (finish_output(stdout, "standard output", "inkfence: ERROR -- ", "") != 0)
-        status = 1;
-    return status;
+    return finish_program(status, inkfence_style);
 }
