@@ -140,6 +140,26 @@ TEST(BoxInPoints, LargeValuesDoNotWrap)
     EXPECT_EQ(integers(box), "0 0 1 1");
 }
 
+TEST(ParseArguments, ResolutionKeepsTheLow32BitsOfA64BitValue)
+{
+    struct {
+        const char* text;
+        std::uint32_t resolution;
+    } cases[] = {
+        {"4294967368", 72},
+        {"-4294967224", 72},
+        {"-1", 4294967295u},
+        {"99999999999999999999", 4294967295u}, // beyond 64 bits: the largest 64-bit value
+    };
+    for (const auto& c : cases) {
+        char* argv[] = {const_cast<char*>("inkfence"), const_cast<char*>("-r"),
+                        const_cast<char*>(c.text), nullptr};
+        inkfence_settings settings;
+        parse_arguments(3, argv, &settings, stdout, stderr);
+        EXPECT_EQ(settings.resolution, c.resolution) << c.text;
+    }
+}
+
 TEST(Core, ReadsStreamAndReportsStatus)
 {
     core_result r = run_core({}, std::string("P4\n8 2\n\x00\x01", 9));
