@@ -91,7 +91,7 @@ memcheck: build
 # i386 on this kernel, the others under qemu-user.
 ARCH ?= i386
 cross-check:
-	scripts/cross-check.sh $(ARCH)
+	JOBS=$(JOBS) scripts/cross-check.sh $(ARCH)
 
 bench:
 	scripts/deps.sh build bench

@@ -22,6 +22,10 @@ case "$arch" in
 i386 | armhf | arm64 | s390x) ;;
 *) echo "cross-check.sh: unknown architecture $arch" >&2; exit 2 ;;
 esac
+started=$(date +%s)
+note() {
+    echo "cross-check $arch: $1 after $(($(date +%s) - started)) s"
+}
 scripts/deps.sh build test "cross-$arch"
 $sudo mkdir -p "$cache/debs/partial"
 
@@ -69,16 +73,22 @@ else
         "libkpathsea-dev:$arch" "libstdc++6:$arch" >/dev/null
 fi
 
+# Compiled objects are kept too, keyed by paths relative to the clone, so a
+# fresh clone of the same sources builds in seconds.
+export CCACHE_DIR="$cache/ccache" CCACHE_BASEDIR="$src"
 cmake -S . -B "$build" -DCMAKE_TOOLCHAIN_FILE="$src/cmake/cross.cmake" -DSUITE_CROSS_ARCH="$arch" \
+    -DCMAKE_CXX_COMPILER_LAUNCHER=ccache \
     -DSUITE_CROSS_SYSROOT="$sysroot" -DSUITE_GTEST_SOURCES=/usr/src/googletest \
     -DCMAKE_BUILD_TYPE=Release -DSUITE_PROGRAMS= >/dev/null
+note "target libraries ready"
 cmake --build "$build" -j "$jobs"
+note "built"
 
 # The emulator cannot come between a target program and a shell or
-# posix_spawn that starts it, as three tests do. Every test of the
-# end-to-end executables, and a few others, starts processes.
+# posix_spawn that starts it, as three tests do. Where it cannot fork, the
+# tests that start programs are left out: those labelled so, and one that
+# has the host's chmod act for comparison.
 emulated_skip='^(PrintNotice.PrecedesTheFinalMessageAlsoWhenStderrIsAFile|Unidex.ExhaustedMemoryEndsTheRun|Arguments.EmptyCommandLine)$'
-forking='_e2e_|^Common|^Diagnostics|^PrintNotice|^ExitWithMessage|ModeTable.AgreesWithChmod'
 cd "$build"
 case "$arch" in
 i386) ctest --output-on-failure -j "$jobs" ;;
@@ -87,5 +97,6 @@ s390x)
         CROSS_EMULATOR="qemu-$arch -L $sysroot" \
         ctest --output-on-failure -j "$jobs" --timeout 600 -E "$emulated_skip"
     ;;
-*) ctest --output-on-failure -j "$jobs" -E "$forking" ;;
+*) ctest --output-on-failure -j "$jobs" --timeout 600 -LE starts_programs -E '^ChmodCrossCheck[.]' ;;
 esac
+note "tested"
