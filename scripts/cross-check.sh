@@ -67,8 +67,9 @@ else
     fi
     trap restore_dpkg EXIT
     trap 'exit 1' HUP INT TERM
-    # The security archive may lack the foreign index; update exits 100 then.
-    $apt update || true
+    # The security archive may lack the foreign index; update fails then,
+    # and the install below says whether what it needs is there.
+    $apt update >/dev/null 2>&1 || true
     $apt install -y --no-install-recommends -o Dir::Cache::Archives="$cache/debs" \
         "libkpathsea-dev:$arch" "libstdc++6:$arch" >/dev/null
 fi
