@@ -1,6 +1,7 @@
 # Front door of the suite; CMake does the building underneath.
 #   make demo     build and run every program on the bundled examples
 #   make check    build and run all tests, normal and sanitized
+#   make cross-check ARCH=i386   the tests built for another Debian architecture
 PREFIX ?= /usr/local
 DESTDIR ?=
 BUILD ?= build
@@ -9,7 +10,7 @@ JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
 .PHONY: all deps build build-asan demo check test test-asan format format-check \
-	install install-only uninstall package fuzz fuzz-smoke memcheck bench clean
+	install install-only uninstall package fuzz fuzz-smoke memcheck bench clean cross-check
 
 FUZZ_BUILD ?= build-fuzz
 FUZZ_SECONDS ?= 60
@@ -87,6 +88,12 @@ memcheck: build
 	cd $(BUILD) && SUITE_RUN_WRAPPER="valgrind -q --error-exitcode=99 --track-origins=yes" \
 		ctest --output-on-failure -j $(JOBS) --timeout 900
 
+# Cross-compiled for ARCH (i386, s390x, armhf, arm64) and tested there:
+# i386 on this kernel, the others under qemu-user.
+ARCH ?= i386
+cross-check:
+	JOBS=$(JOBS) scripts/cross-check.sh $(ARCH)
+
 bench:
 	scripts/deps.sh build bench
 	cmake -S . -B build-rel -DCMAKE_BUILD_TYPE=Release -DSUITE_TESTS=OFF
@@ -94,4 +101,4 @@ bench:
 	BENCH_BIN=$(CURDIR)/build-rel bench/run-all.sh
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD) build-rel build-pkg
+	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD) build-rel build-pkg build-i386 build-s390x build-armhf build-arm64

@@ -162,9 +162,11 @@ int parse_arguments(int argc, char** argv, inkfence_settings* settings, output& 
             }
             ++i;
             // Whatever follows is the value, even "-l"; only the low 32 bits
-            // are kept, so a negative number becomes a large resolution.
+            // are kept, so a negative number becomes a large resolution. It
+            // is read in 64 bits whatever the width of long, so that a value
+            // beyond 32 bits is cut, not first saturated, on every machine.
             settings->resolution_text = argv[i];
-            settings->resolution = static_cast<std::uint32_t>(std::strtol(argv[i], nullptr, 10));
+            settings->resolution = static_cast<std::uint32_t>(std::strtoll(argv[i], nullptr, 10));
         } else if (arg == "-l") {
             settings->tight = false;
         } else if (arg == "-V" || arg == "--version") {

@@ -13,6 +13,9 @@
 namespace
 {
 
+// Where parse_arguments would print help; too large for the stack.
+output help_out;
+
 constexpr bool bitmap = true;
 constexpr bool pixmap = false;
 constexpr bool tight = true;
@@ -137,6 +140,27 @@ TEST(InkfenceBoxInPoints, LargeValuesDoNotWrap)
     // A huge resolution makes everything but the rounded-up corners 0.
     box = box_in_points(5, 5, 6, 6, 4294967295u, tight);
     EXPECT_EQ(integers(box), "0 0 1 1");
+}
+
+TEST(InkfenceOptions, ResolutionKeepsTheLow32BitsOfA64BitValue)
+{
+    struct {
+        const char* text;
+        std::uint32_t resolution;
+    } cases[] = {
+        {"4294967368", 72},
+        {"-4294967224", 72},
+        {"-1", 4294967295u},
+        {"99999999999999999999", 4294967295u}, // beyond 64 bits: the largest 64-bit value
+    };
+    for (const auto& c : cases) {
+        char* argv[] = {const_cast<char*>("inkfence"), const_cast<char*>("-r"),
+                        const_cast<char*>(c.text), nullptr};
+        inkfence_settings settings;
+        output_start(help_out, stdout, "standard output");
+        parse_arguments(3, argv, &settings, help_out, stderr);
+        EXPECT_EQ(settings.resolution, c.resolution) << c.text;
+    }
 }
 
 TEST(InkfenceCore, ReadsStreamAndReportsStatus)

@@ -1,6 +1,7 @@
 #!/bin/sh
 # Installs the Debian packages a group of tasks needs, skipping those that
-# are already there. Groups: build, test, fuzz, bench, package.
+# are already there. Groups: build, test, fuzz, bench, package, and
+# cross-ARCH (cross-i386, cross-s390x, cross-armhf, cross-arm64).
 set -eu
 
 packages=""
@@ -11,6 +12,9 @@ for group in "$@"; do
     fuzz) packages="$packages clang libclang-rt-14-dev" ;;
     bench) packages="$packages xxd imagemagick time valgrind" ;;
     package) packages="$packages dpkg-dev file" ;;
+    cross-i386) packages="$packages crossbuild-essential-i386 ccache" ;;
+    cross-s390x) packages="$packages crossbuild-essential-s390x ccache qemu-user mmdebstrap" ;;
+    cross-armhf | cross-arm64) packages="$packages crossbuild-essential-${group#cross-} ccache qemu-user" ;;
     *) echo "deps.sh: unknown group $group" >&2; exit 2 ;;
     esac
 done

@@ -25,6 +25,15 @@ bool is_digit(char c)
     return c >= '0' && c <= '9';
 }
 
+// Rounds to single precision for certain. The x87 unit keeps float
+// arithmetic in extended precision and the compiler may skip the rounding
+// a plain conversion asks for; a store to memory cannot be skipped.
+float to_single(double value)
+{
+    volatile float stored = static_cast<float>(value);
+    return stored;
+}
+
 // Double to single precision as IEEE rounding does it. Converting a value
 // beyond the float range is undefined in C++, so those cases (which strtod
 // happily produces from "1e300") are rounded here by hand.
@@ -41,7 +50,7 @@ float narrow(double value)
         return FLT_MAX;
     if (value < -FLT_MAX)
         return -FLT_MAX;
-    return static_cast<float>(value);
+    return to_single(value);
 }
 
 // Results that are not finite get the words printf uses for them, but
@@ -136,7 +145,7 @@ void print_steps(output& out, float resolution, float base, char separator)
     // Finite results stay within about +-1060 steps (the logarithm of any
     // float is), so neither conversion below can overflow. The tenths test
     // is made in single precision on purpose.
-    int tenths = static_cast<int>(d * 10.0f);
+    int tenths = static_cast<int>(to_single(d * 10.0f));
     if (tenths % 10 != 0)
         output_format(out, "%f%c", static_cast<double>(d), separator);
     else

@@ -166,6 +166,23 @@ TEST(StepcalcResolutionToSteps, RoundingTurnsAtHalfATenth)
     EXPECT_EQ(steps(297.27f), "-0.100000|");
 }
 
+TEST(StepcalcResolutionToSteps, TenthsTestIsMadeInSinglePrecision)
+{
+    // d times 10 lands just below a whole number unless it is rounded to
+    // single precision, which would lose the tenth.
+    struct {
+        float resolution, base;
+        const char* out;
+    } cases[] = {
+        {440, 300, "2.100000|"},
+        {205, 300, "-2.100000|"},
+        {1100, 300, "7.100000|"},
+        {1468810, 5, "69.099998|"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(steps(c.resolution, c.base), c.out) << c.resolution << " at " << c.base;
+}
+
 TEST(StepcalcResolutionToSteps, ExtremesStayFinite)
 {
     float tiny = std::numeric_limits<float>::denorm_min();

@@ -46,17 +46,26 @@ run_result run_program(const std::string& program, const run_options& options)
     signal(SIGPIPE, SIG_IGN);
 
     // SUITE_RUN_WRAPPER (say "valgrind -q --error-exitcode=99") runs every
-    // program under a checker; a test that names its own argv[0] runs bare,
-    // since a wrapper cannot pass that on.
+    // program under a checker or an emulator. A test that names its own
+    // argv[0] runs bare, unless SUITE_RUN_WRAPPER_ARGV0 gives the wrapper's
+    // option that passes it on (qemu's "-0").
     std::vector<std::string> argv_strings;
     const char* wrapper = std::getenv("SUITE_RUN_WRAPPER");
-    if (wrapper != nullptr && *wrapper != '\0' && options.argv0.empty()) {
+    const char* argv0_option = std::getenv("SUITE_RUN_WRAPPER_ARGV0");
+    bool wrapped = wrapper != nullptr && *wrapper != '\0' &&
+                   (options.argv0.empty() || (argv0_option != nullptr && *argv0_option != '\0'));
+    bool pass_argv0 = wrapped && !options.argv0.empty();
+    if (wrapped) {
         std::istringstream words(wrapper);
         for (std::string word; words >> word;)
             argv_strings.push_back(word);
+        if (pass_argv0) {
+            argv_strings.push_back(argv0_option);
+            argv_strings.push_back(options.argv0);
+        }
     }
     std::string executable = argv_strings.empty() ? program : argv_strings.front();
-    argv_strings.push_back(options.argv0.empty() ? program : options.argv0);
+    argv_strings.push_back(options.argv0.empty() || pass_argv0 ? program : options.argv0);
     argv_strings.insert(argv_strings.end(), options.args.begin(), options.args.end());
     std::vector<char*> argv;
     for (std::string& s : argv_strings)
