@@ -89,7 +89,7 @@ note "built"
 # posix_spawn that starts it, as three tests do. Where it cannot fork, the
 # tests that start programs are left out: those labelled so, and one that
 # has the host's chmod act for comparison.
-emulated_skip='^(PrintNotice.PrecedesTheFinalMessageAlsoWhenStderrIsAFile|Unidex.ExhaustedMemoryEndsTheRun|Arguments.EmptyCommandLine)$'
+emulated_skip='^(common[.]PrintNotice[.]PrecedesTheFinalMessageAlsoWhenStderrIsAFile|unidex[.]Unidex[.]ExhaustedMemoryEndsTheRun|xlatdump[.]XlatdumpArguments[.]EmptyCommandLine)$'
 cd "$build"
 case "$arch" in
 i386) ctest --output-on-failure -j "$jobs" ;;
@@ -98,6 +98,6 @@ s390x)
         CROSS_EMULATOR="qemu-$arch -L $sysroot" \
         ctest --output-on-failure -j "$jobs" --timeout 600 -E "$emulated_skip"
     ;;
-*) ctest --output-on-failure -j "$jobs" --timeout 600 -LE starts_programs -E '^ChmodCrossCheck[.]' ;;
+*) ctest --output-on-failure -j "$jobs" --timeout 600 -LE starts_programs -E '^modecalc[.]ModecalcChmodCrossCheck[.]' ;;
 esac
 note "tested"
