@@ -1,6 +1,6 @@
 #!/bin/sh
 # Installs the Debian packages a group of tasks needs, skipping those that
-# are already there. Groups: build, test, fuzz, bench, package.
+# are already there. Groups: build, test, fuzz, bench, package, fresh.
 set -eu
 
 packages=""
@@ -11,6 +11,7 @@ for group in "$@"; do
     fuzz) packages="$packages clang libclang-rt-14-dev" ;;
     bench) packages="$packages xxd imagemagick time valgrind" ;;
     package) packages="$packages dpkg-dev file" ;;
+    fresh) packages="$packages debootstrap" ;;
     *) echo "deps.sh: unknown group $group" >&2; exit 2 ;;
     esac
 done
@@ -25,6 +26,17 @@ done
 
 sudo=""
 [ "$(id -u)" -eq 0 ] || sudo="sudo"
+# A mirror that fails one download now and then gets three tries.
+apt_get() {
+    try=1
+    until $sudo env DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=600 "$@"; do
+        [ $try -lt 3 ] || return 1
+        try=$((try + 1))
+        echo "deps.sh: apt-get $1 failed; try $try of 3" >&2
+        sleep 5
+    done
+}
 echo "deps.sh: installing$missing"
-$sudo apt-get -o DPkg::Lock::Timeout=600 update -qq
-$sudo env DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=600 install -y -qq --no-install-recommends $missing
+apt_get update -qq
+# shellcheck disable=SC2086
+apt_get install -y -qq --no-install-recommends $missing
