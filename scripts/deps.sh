@@ -7,7 +7,7 @@ packages=""
 for group in "$@"; do
     case "$group" in
     build) packages="$packages g++ cmake make pkg-config libkpathsea-dev" ;;
-    test) packages="$packages googletest libgtest-dev clang-format ghostscript fonts-urw-base35 mandoc dpkg-dev" ;;
+    test) packages="$packages googletest libgtest-dev clang-format ghostscript fonts-urw-base35 mandoc dpkg-dev file" ;;
     fuzz) packages="$packages clang libclang-rt-14-dev" ;;
     bench) packages="$packages xxd imagemagick time valgrind" ;;
     package) packages="$packages dpkg-dev file" ;;

@@ -81,7 +81,8 @@ trap 'exit 143' TERM
 
 # step NAME COMMAND...: runs COMMAND in a mount and process namespace of
 # its own, so that whatever it mounts and starts ends with it, with its
-# output in a log; on failure shows the end of the log and returns 1.
+# output in a log; on failure shows the end of the log, keeps the whole of
+# it in the cache folder and returns 1.
 step() {
     name=$1
     shift
@@ -95,6 +96,8 @@ step() {
     if [ "$status" -ne 0 ]; then
         say "$name failed (status $status); the last lines of its log:"
         tail -n "$tail_lines" "$log"
+        cp "$log" "$cache/last-failure.log"
+        say "the whole log: $cache/last-failure.log"
         return 1
     fi
     say "$name: $(($(date +%s) - start)) s"
@@ -104,14 +107,14 @@ step() {
 # root's clone, with /proc, /dev and the package cache in place.
 in_root() {
     # shellcheck disable=SC2016
-    set -- sh -c '
+    set -- "$1" sh -c '
         mount -t proc proc "$1/proc" &&
         mount --bind /dev "$1/dev" &&
         mount --bind "$2" "$1/var/cache/apt/archives" &&
         exec chroot "$1" /usr/bin/env -i HOME=/root TERM=dumb \
             PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin \
             sh -c "cd /root/typeset-tools && $3"' sh "$work/root" "$cache/debs" "$1"
-    step "$1" "$@"
+    step "$@"
 }
 
 "$src/scripts/deps.sh" fresh
