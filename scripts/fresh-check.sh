@@ -5,8 +5,9 @@
 # The root (minbase with build-essential, git and ca-certificates) is made
 # once and kept as a tarball in FRESH_CACHE; the .deb files the commands
 # download are kept there too, outside the root, so later runs fetch
-# neither again. Everything else it makes is gone when it ends, however it
-# ends.
+# neither again. Everything else lives in a memory file system inside a
+# mount and process namespace of its own, and so ends with the run,
+# however it ends.
 set -eu
 
 suite=bookworm
@@ -20,6 +21,38 @@ if [ "$(id -u)" -ne 0 ]; then
     say "needs root (it uses chroot and mounts /proc); try: sudo make fresh-check" >&2
     exit 2
 fi
+
+# From outside, the namespace's mounts cannot be seen: work is an empty
+# folder, whatever state the run inside was stopped in.
+cleanup() {
+    if [ -n "$child" ]; then
+        kill "$child" 2>/dev/null || true
+        wait "$child" 2>/dev/null || true
+    fi
+    rm -rf "$work"
+}
+
+if [ -z "${FRESH_CHECK_WORK:-}" ]; then
+    "$src/scripts/deps.sh" fresh
+    work=$(mktemp -d "${TMPDIR:-/tmp}/fresh-check.XXXXXX")
+    child=""
+    trap cleanup EXIT
+    trap 'exit 130' INT
+    trap 'exit 143' TERM
+    # The namespace's first process takes every other one with it when it
+    # ends, and it ends when this script does, even by SIGKILL.
+    FRESH_CHECK_WORK=$work setpriv --pdeathsig KILL \
+        unshare --mount --pid --fork --kill-child "$src/scripts/fresh-check.sh" "$@" &
+    child=$!
+    status=0
+    wait "$child" || status=$?
+    child=""
+    exit "$status"
+fi
+
+work=$FRESH_CHECK_WORK
+root="$work/root"
+mount -t tmpfs -o mode=700 fresh-check "$work"
 
 # The mirror the machine's own apt sources name for the suite, in one-line
 # or deb822 form; FRESH_MIRROR overrides it.
@@ -62,37 +95,16 @@ mirror() {
     done
 }
 
-work=""
-child=""
-cleanup() {
-    if [ -n "$child" ]; then
-        kill "$child" 2>/dev/null || true
-        wait "$child" 2>/dev/null || true
-    fi
-    # The mounts live in the steps' own namespaces, so from here the root
-    # is plain files; a process still dying may hold a moment longer.
-    if [ -n "$work" ]; then
-        rm -rf "$work" 2>/dev/null || { sleep 2; rm -rf "$work"; }
-    fi
-}
-trap cleanup EXIT
-trap 'exit 130' INT
-trap 'exit 143' TERM
-
-# step NAME COMMAND...: runs COMMAND in a mount and process namespace of
-# its own, so that whatever it mounts and starts ends with it, with its
-# output in a log; on failure shows the end of the log, keeps the whole of
-# it in the cache folder and returns 1.
+# step NAME COMMAND...: runs COMMAND with its output in a log; on failure
+# shows the end of the log, keeps the whole of it in the cache folder and
+# returns 1.
 step() {
     name=$1
     shift
     log="$work/$name.log"
     start=$(date +%s)
-    unshare --mount --pid --fork --kill-child "$@" >"$log" 2>&1 </dev/null &
-    child=$!
     status=0
-    wait "$child" || status=$?
-    child=""
+    "$@" >"$log" 2>&1 </dev/null || status=$?
     if [ "$status" -ne 0 ]; then
         say "$name failed (status $status); the last lines of its log:"
         tail -n "$tail_lines" "$log"
@@ -104,22 +116,14 @@ step() {
 }
 
 # in_root COMMAND: the shell command as a new user would run it in the
-# root's clone, with /proc, /dev and the package cache in place.
+# root's clone.
 in_root() {
-    # shellcheck disable=SC2016
-    set -- "$1" sh -c '
-        mount -t proc proc "$1/proc" &&
-        mount --bind /dev "$1/dev" &&
-        mount --bind "$2" "$1/var/cache/apt/archives" &&
-        exec chroot "$1" /usr/bin/env -i HOME=/root TERM=dumb \
-            PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin \
-            sh -c "cd /root/typeset-tools && $3"' sh "$work/root" "$cache/debs" "$1"
-    step "$@"
+    step "$1" chroot "$root" /usr/bin/env -i HOME=/root TERM=dumb \
+        PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin \
+        sh -c "cd /root/typeset-tools && $1"
 }
 
-"$src/scripts/deps.sh" fresh
 mkdir -p "$cache/debs"
-work=$(mktemp -d "${TMPDIR:-/tmp}/fresh-check.XXXXXX")
 tarball="$cache/$suite-$(dpkg --print-architecture).tar"
 
 if [ ! -f "$tarball" ]; then
@@ -135,6 +139,8 @@ if [ ! -f "$tarball" ]; then
         [ $try -lt 3 ] || exit 1
         try=$((try + 1))
         say "debootstrap: try $try of 3"
+        # Whatever a failed try left mounted must not be walked into.
+        grep -o " $work/new/[^ ]*" /proc/self/mounts | sort -r | xargs -r umount -l
         rm -rf "$work/new"
         sleep 5
     done
@@ -143,15 +149,23 @@ if [ ! -f "$tarball" ]; then
     rm -rf "$work/new"
 fi
 
-mkdir "$work/root"
-tar -C "$work/root" --numeric-owner -xf "$tarball"
-cp /etc/resolv.conf "$work/root/etc/resolv.conf"
+start=$(date +%s)
+mkdir "$root"
+tar -C "$root" --numeric-owner -xf "$tarball"
+mount -t proc proc "$root/proc"
+mount --bind /dev "$root/dev"
+mount --bind "$cache/debs" "$root/var/cache/apt/archives"
+cp /etc/resolv.conf "$root/etc/resolv.conf"
+# The root is thrown away at the end, so dpkg need not sync every file.
+echo force-unsafe-io >"$root/etc/dpkg/dpkg.cfg.d/fresh-check"
+clone="$root/root/typeset-tools"
 commit=$(git -C "$src" rev-parse HEAD)
-git clone -q --no-local "$src" "$work/root/root/typeset-tools"
-if [ "$(git -C "$work/root/root/typeset-tools" rev-parse HEAD)" != "$commit" ]; then
-    git -C "$work/root/root/typeset-tools" fetch -q "$src" HEAD
-    git -C "$work/root/root/typeset-tools" checkout -q --detach FETCH_HEAD
+git clone -q --no-local "$src" "$clone"
+if [ "$(git -C "$clone" rev-parse HEAD)" != "$commit" ]; then
+    git -C "$clone" fetch -q "$src" HEAD
+    git -C "$clone" checkout -q --detach FETCH_HEAD
 fi
+say "root unpacked, commit cloned: $(($(date +%s) - start)) s"
 [ -z "$(git -C "$src" status --porcelain)" ] || say "note: uncommitted changes are not part of the check"
 say "checking commit $(git -C "$src" log -1 --format='%h %s')"
 
@@ -161,7 +175,7 @@ in_root "make check" || exit 1
 # A test that skips on a root where `make check` installed everything is
 # a package missing from scripts/deps.sh, not a pass.
 skipped=$(awk '/ Testing: / { name = $NF } /^Skip regular expression found/ { print name }' \
-    "$work/root/root/typeset-tools/build/Testing/Temporary/LastTest.log")
+    "$clone/build/Testing/Temporary/LastTest.log")
 if [ -n "$skipped" ]; then
     say "tests skipped on the fresh root (a package missing from scripts/deps.sh?):"
     printf '%s\n' "$skipped"
