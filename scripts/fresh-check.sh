@@ -23,10 +23,12 @@ if [ "$(id -u)" -ne 0 ]; then
 fi
 
 # From outside, the namespace's mounts cannot be seen: work is an empty
-# folder, whatever state the run inside was stopped in.
+# folder, whatever state the run inside was stopped in. unshare ignores
+# INT and TERM while it waits, so only KILL stops it, and --kill-child
+# passes that on.
 cleanup() {
     if [ -n "$child" ]; then
-        kill "$child" 2>/dev/null || true
+        kill -KILL "$child" 2>/dev/null || true
         wait "$child" 2>/dev/null || true
     fi
     rm -rf "$work"
