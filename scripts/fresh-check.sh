@@ -5,9 +5,9 @@
 # The root (minbase with build-essential, git and ca-certificates) is made
 # once and kept as a tarball in FRESH_CACHE; the .deb files the commands
 # download are kept there too, outside the root, so later runs fetch
-# neither again. Everything else lives in a memory file system inside a
-# mount and process namespace of its own, and so ends with the run,
-# however it ends.
+# neither again (delete the tarball to make the root anew). Everything
+# else lives in a memory file system inside a mount and process namespace
+# of its own, and so ends with the run, however it ends.
 set -eu
 
 suite=bookworm
