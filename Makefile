@@ -102,3 +102,9 @@ bench:
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD) build-rel build-pkg build-i386 build-s390x build-armhf build-arm64
+
+# The README's two commands in a clean clone on a fresh Debian 12 root; needs
+# root. The root is kept in FRESH_CACHE (default /var/cache/typeset-tools/fresh-root).
+.PHONY: fresh-check
+fresh-check:
+	scripts/fresh-check.sh
