@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-2.0-or-later
 # Front door of the suite; CMake does the building underneath.
 #   make demo     build and run every program on the bundled examples
 #   make check    build and run all tests, normal and sanitized
@@ -48,6 +49,7 @@ format:
 
 format-check:
 	scripts/format.sh --check
+	scripts/spdx.sh --check
 
 install: build
 	$(MAKE) install-only

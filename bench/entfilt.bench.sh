@@ -1,4 +1,5 @@
 #!/bin/bash
+# SPDX-License-Identifier: GPL-2.0-or-later
 # The entity filters on 200 MB inputs: the plain filter on ASCII text with
 # a reference every few hundred bytes beside cat, and the Big Five filter on
 # Chinese text beside iconv converting the same file to UTF-8.

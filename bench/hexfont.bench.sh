@@ -1,4 +1,5 @@
 #!/bin/bash
+# SPDX-License-Identifier: GPL-2.0-or-later
 # hexfont on a font with one 64 MiB binary segment, beside cat (the cost
 # of moving the bytes at all) and xxd -p (a plain hex dump). Every command
 # writes its result to a file next to the input.

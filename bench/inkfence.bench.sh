@@ -1,4 +1,5 @@
 #!/bin/bash
+# SPDX-License-Identifier: GPL-2.0-or-later
 # inkfence against reading the same bytes with cat, and against an image
 # tool's trim-box query, on a large pixmap and a large bitmap that are
 # almost all background.

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-2.0-or-later
 # Shared by the benchmark scripts: side-by-side timing of one of our
 # commands against a yardstick on the same input, in the same run.
 # Source it; it needs bash and /usr/bin/time.

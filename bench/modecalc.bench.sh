@@ -1,4 +1,5 @@
 #!/bin/bash
+# SPDX-License-Identifier: GPL-2.0-or-later
 # modecalc: its output is a line, so what counts is start-up. 1000 runs in
 # a shell loop, on a file and on a directory, with one to three clauses,
 # beside 1000 runs of /bin/true with the same arguments.

@@ -1,4 +1,5 @@
 #!/bin/bash
+# SPDX-License-Identifier: GPL-2.0-or-later
 # pagesift: a reference stream of 1,000,000 lines in pages of 1 to 300
 # lines, beside cat of the same stream.
 set -eu

@@ -1,4 +1,5 @@
 #!/bin/bash
+# SPDX-License-Identifier: GPL-2.0-or-later
 # Runs every benchmark script and prints one table; fails, naming the rows
 # and scripts that failed, if any did.
 set -eu

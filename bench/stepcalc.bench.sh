@@ -1,4 +1,5 @@
 #!/bin/bash
+# SPDX-License-Identifier: GPL-2.0-or-later
 # stepcalc: its output is a line, so what counts is start-up. 1000 runs in
 # a shell loop (half of them with -r), beside 1000 runs of /bin/true.
 set -eu

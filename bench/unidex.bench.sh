@@ -1,4 +1,5 @@
 #!/bin/bash
+# SPDX-License-Identifier: GPL-2.0-or-later
 # unidex: 20 documents with 1,000,000 index entries in all, keys of 3 to 20
 # letters drawn from a shared vocabulary so that most keys recur across the
 # files; beside LC_ALL=C sort of the same entry lines.

@@ -1,4 +1,5 @@
 #!/bin/bash
+# SPDX-License-Identifier: GPL-2.0-or-later
 # xlatdump against od on one translation file of 10,000,000 words: one
 # table and one state, so nearly every word becomes one dump line.
 set -eu

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-2.0-or-later
 # Toolchain for a Debian cross build: cmake -DCMAKE_TOOLCHAIN_FILE=cmake/cross.cmake
 #   -DSUITE_CROSS_ARCH=<i386|s390x|armhf|arm64> [-DSUITE_CROSS_SYSROOT=<tree>]
 # Without a sysroot the target's libraries come from the host's multiarch

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-2.0-or-later
 # The Debian package that `make package` builds. CPack stages a plain
 # install; debian-tree.cmake then gives it what Debian policy asks of a
 # package and `make install` would not do (compressed pages, copyright,

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-2.0-or-later
 # Run by CPack on the staged install, just before packing it: what Debian
 # policy asks of a package beyond the plain install.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Diagnostics shared by the font tools: stop with a message, or print a
 // notice and go on. Each caller's format carries its own newline.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // File-name helpers of the font tools. Names are plain NUL-terminated byte
 // strings compared byte for byte; '/' is the only directory separator.
 // A result is either a position inside the caller's string or a new heap

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The suite's one way to read its input, write its output and check at exit.
 // Every program runs in scripts and pipelines it does not control: standard
 // descriptors may be closed, pipes may be slow or non-blocking, disks fill

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The entity-reference filters: text from standard input to standard output,
 // with numeric character references such as &U-4e2d; or &C0-a440; turned
 // into the 0x7F-separated escapes the typesetting macros read and, in the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The three filters under the conditions of scripts and pipelines: a full
 // output, non-blocking and slow pipes, input that arrives piece by piece.
 #include <string>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Feeds arbitrary bytes through the filter in-process and holds the output
 // against the byte-at-a-time model: a difference is a finding, like a
 // crash. The first byte picks the variant, so one corpus covers all three

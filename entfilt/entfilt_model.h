@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The filter as its rules read, one byte at a time with no look-ahead, to
 // hold the block-wise filter's shortcuts against: the tests and the fuzz
 // target both compare with it.

@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: GPL-2.0-or-later
 # Runs every program of the suite on its bundled examples. Each program's
 # folder here holds its example files and a run.sh that shows them off.
 set -eu

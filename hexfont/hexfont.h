@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // hexfont: converts a Type 1 font from the segmented binary form (PFB) into
 // the hexadecimal text form (PFA), one segment at a time.
 #pragma once

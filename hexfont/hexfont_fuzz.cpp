@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Feeds arbitrary bytes to the converter as a PFB file, with the segment
 // trace on, and throws away the output.
 #include <cstddef>

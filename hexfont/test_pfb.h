@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Builds PFB inputs for the tests: segments with their 6-byte headers.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // inkfence: finds the rectangle of pixel cells holding every ink pixel of a
 // raw bitmap or pixmap and prints it in points. The image is read once, row
 // by row, with only the header line and one row ever held in memory, so

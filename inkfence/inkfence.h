@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // inkfence: the bounding box of the ink in a raw bitmap (P4) or raw
 // pixmap (P6) image, printed in PostScript points as the two
 // document-structuring comment lines.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Feeds arbitrary bytes to the bounding-box core as its standard input. The
 // first byte picks the box kind and one of a few resolutions, so both
 // conversions and extreme divisors are exercised.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // modecalc: the permission bits a file would have after a symbolic mode,
 // worked out without touching the file.
 #pragma once

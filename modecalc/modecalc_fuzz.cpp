@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Feeds arbitrary bytes to the mode parser as MODE, and a NUL-free copy of
 // them through the whole program as MODE against a fixed file, with all
 // output thrown away.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // pagesift: sorts the reference lines of each page of a mini-index
 // reference stream by a key taken from each line, and closes every page
 // with a "\donewithpage" line.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // pagesift under the conditions of scripts and pipelines: closed and full
 // outputs, non-blocking and slow pipes, input that arrives piece by piece.
 #include <string>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Feeds arbitrary bytes to the filter as its standard input, then takes
 // the reference lines among them as one group and holds the filter's sort
 // against a plain stable sort: a difference is a finding, like a crash.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The order a group must come out in, by the rule itself: a stable sort
 // of the records by compare_keys. The tests and the fuzz target hold the
 // filter's own sort against it.

@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: GPL-2.0-or-later
 # Cross-compiles the suite and its tests for another Debian architecture and
 # runs the tests: i386 programs on this x86-64 kernel as they are, s390x ones
 # under qemu-user. This release's qemu-arm and qemu-aarch64 fail on fork, so

@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: GPL-2.0-or-later
 # The tests' program wrapper in an emulated cross build: a program of the
 # build starts under the emulator in CROSS_EMULATOR, a host program (the
 # tests' /bin/sh) as it is. Takes "-0 NAME" for argv[0], as qemu does.

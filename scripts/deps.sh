@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: GPL-2.0-or-later
 # Installs the Debian packages a group of tasks needs, skipping those that
 # are already there. Groups: build, test, fuzz, bench, package, fresh, and
 # cross-ARCH (cross-i386, cross-s390x, cross-armhf, cross-arm64).

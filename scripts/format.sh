@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: GPL-2.0-or-later
 # Formats every C++ source of the project, or with --check lists the files
 # that are not formatted and fails.
 set -eu

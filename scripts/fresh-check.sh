@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: GPL-2.0-or-later
 # Runs the README's two commands, `make demo` and then `make check`, in a
 # clone of the current commit inside a minimal Debian 12 root, so that a
 # package this machine happens to have cannot hide a missing install step.

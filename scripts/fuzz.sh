@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: GPL-2.0-or-later
 # Runs every fuzz target of a fuzz build for a number of seconds on a
 # scratch copy of its seed corpus; any finding fails the run and leaves
 # the input that caused it in fuzz-findings/.

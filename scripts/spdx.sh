@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: GPL-2.0-or-later
 # Puts the licence line at the top of every source, script and build file:
 # first, or right after a "#!" line. With --check it only lists the files
 # that lack it, and fails if there are any.

@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: GPL-2.0-or-later
 # Installs the built suite into a scratch DESTDIR and checks the tree:
 # every program the build lists in bin, every page in share/man/man1,
 # nothing else, and a page for every program; then uninstalls and checks

@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: GPL-2.0-or-later
 # Every manual page must be clean under mandoc's strictest lint.
 set -eu
 dir=$1

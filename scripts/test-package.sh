@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: GPL-2.0-or-later
 # Builds the Debian package from a built tree and checks what it holds,
 # what it declares it needs at run time, and that a second build of the
 # same sources elsewhere gives the same bytes.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // stepcalc: magnification steps to resolutions in dots per inch, and back.
 // One step multiplies the resolution by 1.2; step 0 is the base resolution.
 #pragma once

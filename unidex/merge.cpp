@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Putting the entry ring in collation order, folding entries with the same
 // key into one, and writing the master index.
 #include "unidex.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Reading documents into the entry ring, and the two pools everything read
 // is kept in. Lines arrive in pieces of at most 99 characters; every piece
 // is judged as a line of its own, except that an entry still waiting for its

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The run: every document read in argument order, then the ring sorted and
 // written out.
 #include "unidex.h"

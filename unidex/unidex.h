@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // unidex: merges the index files of several typeset documents into one
 // master index. The reader (reader.cpp) fills a ring of entries from the
 // documents' index files; the merger (merge.cpp) sorts the ring, folds

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // End-to-end tests: documents and index files laid out in a scratch
 // directory, the built program run on them, and standard output, standard
 // error and the exit status compared byte for byte.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Feeds arbitrary bytes to the reader and the merger in-process. The input
 // is cut at each "\xff\xfe" into a source file, its index file, the next
 // source file, and so on, so that one input can hold several documents.

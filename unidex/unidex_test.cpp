@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Unit tests of the reader on failing streams, and of the collation and the
 // merge sort on rings built by hand.
 #include <gtest/gtest.h>

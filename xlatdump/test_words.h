@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Big-endian words for building translation files in tests, and the
 // smallest whole file with its dump.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // xlatdump: prints a compiled translation-process file in readable form,
 // its header, its tables and its state programs with every instruction
 // decoded into a name and an argument.

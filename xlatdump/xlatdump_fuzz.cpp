@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Feeds arbitrary bytes to the dump as the contents of a translation file.
 // The dump returns its reason for stopping instead of ending the process,
 // so every input comes back here.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Drives the two diagnostics operations from the command line, so that
 // their exit status and both streams can be checked in a real process:
 //   diagnostics_probe exit NAME     "Can't open NAME\n", status 1

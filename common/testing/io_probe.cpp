@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // A tiny program on the shared I/O layer, so that the layer can be tried
 // against real devices, closed descriptors and slow or non-blocking pipes:
 //   io_probe write TEXT...   writes the texts to standard output

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Runs a built program as a child process for end-to-end tests: given
 // arguments, bytes on standard input and a working directory, it gives back
 // standard output, standard error and the exit status, to be compared byte

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Streams for calling a program's core in-process, as the unit tests and
 // fuzz targets do: input from given bytes, output caught in memory.
 #pragma once

@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: GPL-2.0-or-later
 # Shows the three entity filters at work. Their output holds the separator
 # byte 0x7F and raw Big Five or Shift-JIS bytes, so it is shown through
 # `cat -v`: 0x7F appears as ^? and a byte from 0x80 up as M- and a character.

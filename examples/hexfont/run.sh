@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: GPL-2.0-or-later
 # Converts the example fonts with hexfont; $1 is the build directory.
 # The fonts are copied to a scratch folder so the outputs land there.
 set -u

@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: GPL-2.0-or-later
 # Shows inkfence on the example images. Usage: sh run.sh BUILD_DIR
 set -u
 inkfence="$(cd "$1" && pwd)/inkfence/inkfence"

@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: GPL-2.0-or-later
 # Shows modecalc on files of chosen modes; $1 is the build directory.
 # Each line of cases.txt gives a file's mode and a MODE to apply to it.
 set -u

@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: GPL-2.0-or-later
 # Shows pagesift on a small reference stream, then on one that breaks
 # off in its second page. Usage: run.sh BUILD_DIR
 set -u

@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: GPL-2.0-or-later
 # Shows stepcalc on the magnification steps in magsteps.txt and on the
 # printer resolutions in resolutions.txt (one value per word).
 bin="$1/stepcalc/stepcalc"

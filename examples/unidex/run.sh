@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: GPL-2.0-or-later
 # Shows unidex merging the index files of three documents (algebra,
 # geometry, notes) into one master index, then a run with a missing
 # document to show that one bad file does not stop the others.

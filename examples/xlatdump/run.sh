@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: GPL-2.0-or-later
 # Dumps the example translation files with xlatdump: one by its path, one
 # found by bare name through OCPINPUTS, one cut short, one missing.
 # Usage: run.sh BUILD_DIR
