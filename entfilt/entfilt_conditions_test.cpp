@@ -72,24 +72,10 @@ TEST(EntfiltConditions, OutputIsPassedOnBeforeWaitingForInput)
 TEST(EntfiltConditions, NotYetIsNotTheEnd)
 {
     const std::string text = long_text();
-    struct row {
-        const char* name;
-        run_options options;
-    };
-    const row rows[] = {
-        {"non-blocking input fed slowly",
-         {.input = text, .nonblocking_input = true, .input_chunk = 40000, .input_pause_ms = 20}},
-        {"non-blocking output read slowly",
-         {.input = text, .nonblocking_output = true, .output_pause_ms = 1}},
-    };
     for (const program& p : programs) {
+        SCOPED_TRACE(p.name);
         const std::string expected = run_program(p.path, {.input = text}).out;
-        for (const row& r : rows) {
-            run_result result = run_program(p.path, r.options);
-            EXPECT_EQ(result.out.size(), expected.size()) << p.name << ", " << r.name;
-            EXPECT_TRUE(result.out == expected) << p.name << ", " << r.name;
-            EXPECT_EQ(result.err, "") << p.name << ", " << r.name;
-            EXPECT_EQ(result.status, 0) << p.name << ", " << r.name;
-        }
+        for (const run_case& c : slow_pipe_cases(text, expected))
+            expect_run(c, run_program(p.path, c.options));
     }
 }

@@ -1,8 +1,6 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "entfilt.h"
 
-#include <unistd.h>
-
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -116,17 +114,14 @@ TEST(EntfiltRules, BlockFilterAgreesWithTheRulesOnRandomText)
 // what the stream holds, a pushed-back byte included, is filtered first.
 TEST(EntfiltStreams, BytesTheCallerLeftInTheStreamComeFirst)
 {
-    int fds[2];
-    ASSERT_EQ(pipe(fds), 0);
-    ASSERT_EQ(write(fds[1], "x&U-4e2d;y", 10), 10);
-    close(fds[1]);
-    std::FILE* in = fdopen(fds[0], "r");
+    piped_input pipe_end("x&U-4e2d;y");
+    std::FILE* in = pipe_end.stream();
+    ASSERT_NE(in, nullptr);
     ASSERT_EQ(std::getc(in), 'x');
     ASSERT_EQ(std::ungetc('&', in), '&');
     captured_output out;
     EXPECT_EQ(filter_entities(filter_variants[variant_plain], in, out.stream(), stderr), 0);
     EXPECT_EQ(out.text(), plain_banner + "&" + utf8_escape + "y");
-    std::fclose(in);
 }
 
 } // namespace

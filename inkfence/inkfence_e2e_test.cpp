@@ -407,41 +407,28 @@ TEST(InkfenceOutput, WriteErrorsAndClosedDescriptors)
     const std::string a_box = box("0 0 1 1", "0.000000 0.000000 1.000000 1.000000");
     const std::string full =
         "inkfence: ERROR -- write error on standard output: No space left on device\n";
-    struct {
-        const char* name;
-        std::vector<std::string> args;
-        std::string stdout_path;
-        std::vector<int> closed;
-        std::string out;
-        std::string err;
-        int status;
-    } cases[] = {
-        {"box to a full device", {"a.pbm"}, "/dev/full", {}, "", full, 1},
-        {"help to a full device", {"-h"}, "/dev/full", {}, "", full, 1},
-        {"box to a closed output",
-         {"a.pbm"},
-         "",
-         {1},
-         "",
-         "inkfence: ERROR -- write error on standard output: Bad file descriptor\n",
-         1},
+    const std::string closed =
+        "inkfence: ERROR -- write error on standard output: Bad file descriptor\n";
+    const run_case cases[] = {
+        {"box to a full device", {.args = {"a.pbm"}, .stdout_path = "/dev/full"}, "", full, 1},
+        {"help to a full device", {.args = {"-h"}, .stdout_path = "/dev/full"}, "", full, 1},
+        {"box to a closed output", {.args = {"a.pbm"}, .closed = {1}}, "", closed, 1},
         {"nothing to a closed output",
-         {"-r", "0", "x"},
-         "",
-         {1},
+         {.args = {"-r", "0", "x"}, .closed = {1}},
          "",
          "inkfence: ERROR -- invalid resolution 0\n",
          1},
-        {"file opened with input closed", {"a.pbm"}, "", {0}, a_box, "", 0},
-        {"file opened with input and messages closed", {"a.pbm"}, "", {0, 2}, a_box, "", 0},
+        {"file opened with input closed", {.args = {"a.pbm"}, .closed = {0}}, a_box, "", 0},
+        {"file opened with input and messages closed",
+         {.args = {"a.pbm"}, .closed = {0, 2}},
+         a_box,
+         "",
+         0},
     };
-    for (const auto& c : cases) {
-        run_result r = run_program(
-            INKFENCE_PATH,
-            {.args = c.args, .cwd = dir.path(), .stdout_path = c.stdout_path, .closed = c.closed});
-        EXPECT_EQ(r.out, c.out) << c.name;
-        EXPECT_EQ(r.err, c.err) << c.name;
-        EXPECT_EQ(r.status, c.status) << c.name;
+    for (const run_case& c : cases) {
+        run_options options = c.options;
+        options.cwd = dir.path();
+        expect_run(c, run_program(INKFENCE_PATH, options));
     }
 }
 

@@ -1,8 +1,6 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "inkfence.h"
 
-#include <unistd.h>
-
 #include <string>
 #include <utility>
 #include <vector>
@@ -183,11 +181,9 @@ TEST(InkfenceCore, ReadsStreamAndReportsStatus)
 TEST(InkfenceCore, ReadsWhatTheCallersStreamHolds)
 {
     const std::string image = std::string("X4\n16 2\n\x00\x00\x00\x08", 12) + "trailer";
-    int fds[2];
-    ASSERT_EQ(pipe(fds), 0);
-    ASSERT_EQ(write(fds[1], image.data(), image.size()), static_cast<ssize_t>(image.size()));
-    close(fds[1]);
-    std::FILE* in = fdopen(fds[0], "rb");
+    piped_input pipe_end(image);
+    std::FILE* in = pipe_end.stream();
+    ASSERT_NE(in, nullptr);
     ASSERT_EQ(std::getc(in), 'X');
     ASSERT_EQ(std::ungetc('P', in), 'P');
     core_result r = run_core({}, in);
@@ -198,5 +194,4 @@ TEST(InkfenceCore, ReadsWhatTheCallersStreamHolds)
     // The stream is the caller's: still open, and read to its end.
     EXPECT_EQ(std::getc(in), EOF);
     EXPECT_TRUE(std::feof(in));
-    std::fclose(in);
 }

@@ -68,23 +68,8 @@ TEST(PagesiftConditions, NotYetIsNotTheEnd)
 {
     const std::string input = many_pages();
     const std::string expected = run_program(PAGESIFT_PATH, {.input = input}).out;
-    struct row {
-        const char* name;
-        run_options options;
-    };
-    const row rows[] = {
-        {"non-blocking input fed slowly",
-         {.input = input, .nonblocking_input = true, .input_chunk = 40000, .input_pause_ms = 20}},
-        {"non-blocking output read slowly",
-         {.input = input, .nonblocking_output = true, .output_pause_ms = 1}},
-    };
-    for (const row& r : rows) {
-        run_result result = run_program(PAGESIFT_PATH, r.options);
-        EXPECT_EQ(result.out.size(), expected.size()) << r.name;
-        EXPECT_TRUE(result.out == expected) << r.name;
-        EXPECT_EQ(result.err, "") << r.name;
-        EXPECT_EQ(result.status, 0) << r.name;
-    }
+    for (const run_case& c : slow_pipe_cases(input, expected))
+        expect_run(c, run_program(PAGESIFT_PATH, c.options));
 }
 
 // A page is complete once the next page line has come: it goes out then,

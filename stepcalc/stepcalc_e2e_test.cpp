@@ -139,13 +139,7 @@ TEST(Stepcalc, HostileStandardOutput)
         many_out += "360 ";
     }
     many_out.back() = '\n';
-    struct {
-        const char* name;
-        run_options options;
-        std::string out;
-        std::string err;
-        int status;
-    } const cases[] = {
+    const run_case cases[] = {
         {"full device",
          {.args = {"1"}, .stdout_path = "/dev/full"},
          "",
@@ -172,10 +166,6 @@ TEST(Stepcalc, HostileStandardOutput)
          "",
          0},
     };
-    for (const auto& c : cases) {
-        run_result r = run_program(STEPCALC_PATH, c.options);
-        EXPECT_TRUE(r.out == c.out) << c.name;
-        EXPECT_EQ(r.err, c.err) << c.name;
-        EXPECT_EQ(r.status, c.status) << c.name;
-    }
+    for (const run_case& c : cases)
+        expect_run(c, run_program(STEPCALC_PATH, c.options));
 }

@@ -393,38 +393,25 @@ TEST(UnidexConditions, OutputThatFails)
     const std::string first = "unidex: `xy{a}' has unknown format!\n";
     const std::string messages = first + "unidex: `xy{b}' has unknown format!\n"
                                          "unidex: `xy{c}' has unknown format!\n";
-    struct output_case {
-        const char* name;
-        std::string stdout_path;
-        std::vector<int> closed;
-        std::string out;
-        std::string err;
-        int status;
-    };
-    const output_case cases[] = {
+    const run_case cases[] = {
         {"full device",
-         "/dev/full",
-         {},
+         {.stdout_path = "/dev/full"},
          "",
          first + "unidex: write error on standard output: No space left on device\n",
          1},
         {"closed output",
-         "",
-         {1},
+         {.closed = {1}},
          "",
          first + "unidex: write error on standard output: Bad file descriptor\n",
          1},
-        {"closed input", "", {0}, all, messages, 0},
-        {"closed error output", "", {2}, all, "", 0},
+        {"closed input", {.closed = {0}}, all, messages, 0},
+        {"closed error output", {.closed = {2}}, all, "", 0},
     };
-    for (const output_case& c : cases) {
-        run_result r = run_program(UNIDEX_PATH, {.args = {"a.tex"},
-                                                 .cwd = dir.path(),
-                                                 .stdout_path = c.stdout_path,
-                                                 .closed = c.closed});
-        EXPECT_EQ(r.out, c.out) << c.name;
-        EXPECT_EQ(r.err, c.err) << c.name;
-        EXPECT_EQ(r.status, c.status) << c.name;
+    for (const run_case& c : cases) {
+        run_options options = c.options;
+        options.args = {"a.tex"};
+        options.cwd = dir.path();
+        expect_run(c, run_program(UNIDEX_PATH, options));
     }
 }
 

@@ -218,13 +218,7 @@ TEST(XlatdumpFailures, HostileStandardOutput)
 
     const std::string full =
         "xlatdump: fatal: write error on standard output: No space left on device.\n";
-    struct {
-        const char* name;
-        run_options options;
-        std::string out;
-        std::string err;
-        int status;
-    } const cases[] = {
+    const run_case cases[] = {
         {"full device", {.args = {"hex"}, .stdout_path = "/dev/full"}, "", full, 1},
         // A run that already fails keeps its own message and status.
         {"full device, cut file",
@@ -245,12 +239,8 @@ TEST(XlatdumpFailures, HostileStandardOutput)
          "",
          0},
     };
-    for (const auto& c : cases) {
-        run_result r = s.run_with(c.options);
-        EXPECT_TRUE(r.out == c.out) << c.name;
-        EXPECT_EQ(r.err, c.err) << c.name;
-        EXPECT_EQ(r.status, c.status) << c.name;
-    }
+    for (const run_case& c : cases)
+        expect_run(c, s.run_with(c.options));
 }
 
 } // namespace

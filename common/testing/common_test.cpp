@@ -1,7 +1,4 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cstdio>
 #include <string>
 
@@ -9,48 +6,35 @@
 
 #include "io.h"
 #include "run_program.h"
-
-namespace
-{
-
-struct output_case {
-    const char* name;
-    std::vector<std::string> args;
-    std::string stdout_path;
-    std::vector<int> closed;
-    std::string out;
-    std::string err;
-    int status;
-};
-
-} // namespace
+#include "streams.h"
 
 // Only lost bytes are a write failure; the reason named is the real one.
 TEST(IoLayer, WriteFailuresAreReportedOnceWithTheirReason)
 {
     const std::string full = "probe: write error on standard output: No space left on device.\n";
     const std::string closed = "probe: write error on standard output: Bad file descriptor.\n";
-    const output_case cases[] = {
-        {"written", {"write", "hello\n"}, "", {}, "hello\n", "", 0},
-        {"full device", {"write", "hello\n"}, "/dev/full", {}, "", full, 1},
+    const run_case cases[] = {
+        {"written", {.args = {"write", "hello\n"}}, "hello\n", "", 0},
+        {"full device", {.args = {"write", "hello\n"}, .stdout_path = "/dev/full"}, "", full, 1},
         {"full device, more than a buffer",
-         {"write", std::string(100000, 'x')},
-         "/dev/full",
-         {},
+         {.args = {"write", std::string(100000, 'x')}, .stdout_path = "/dev/full"},
          "",
          full,
          1},
-        {"nothing written to a full device", {"write"}, "/dev/full", {}, "", "", 0},
-        {"nothing written to a closed output", {"write"}, "", {1}, "", "", 0},
-        {"written to a closed output", {"write", "hello\n"}, "", {1}, "", closed, 1},
+        {"nothing written to a full device",
+         {.args = {"write"}, .stdout_path = "/dev/full"},
+         "",
+         "",
+         0},
+        {"nothing written to a closed output", {.args = {"write"}, .closed = {1}}, "", "", 0},
+        {"written to a closed output",
+         {.args = {"write", "hello\n"}, .closed = {1}},
+         "",
+         closed,
+         1},
     };
-    for (const output_case& c : cases) {
-        run_result r = run_program(
-            IO_PROBE_PATH, {.args = c.args, .stdout_path = c.stdout_path, .closed = c.closed});
-        EXPECT_EQ(r.out, c.out) << c.name;
-        EXPECT_EQ(r.err, c.err) << c.name;
-        EXPECT_EQ(r.status, c.status) << c.name;
-    }
+    for (const run_case& c : cases)
+        expect_run(c, run_program(IO_PROBE_PATH, c.options));
 }
 
 // A file opened while a standard descriptor is closed must not take its
@@ -73,24 +57,9 @@ TEST(IoLayer, NotYetIsNotTheEnd)
     std::string text;
     for (int i = 0; text.size() < 300000; ++i)
         text += std::to_string(i) + "\n";
-    struct pipe_case {
-        const char* name;
-        run_options options;
-    };
-    const pipe_case cases[] = {
-        {"non-blocking input fed slowly",
-         {.input = text, .nonblocking_input = true, .input_chunk = 50000, .input_pause_ms = 20}},
-        {"non-blocking output read slowly",
-         {.input = text, .nonblocking_output = true, .output_pause_ms = 1}},
-    };
-    for (const pipe_case& c : cases) {
-        run_options options = c.options;
-        options.args = {"copy"};
-        run_result r = run_program(IO_PROBE_PATH, options);
-        EXPECT_EQ(r.out.size(), text.size()) << c.name;
-        EXPECT_TRUE(r.out == text) << c.name;
-        EXPECT_EQ(r.err, "") << c.name;
-        EXPECT_EQ(r.status, 0) << c.name;
+    for (run_case c : slow_pipe_cases(text, text)) {
+        c.options.args = {"copy"};
+        expect_run(c, run_program(IO_PROBE_PATH, c.options));
     }
 }
 
@@ -112,11 +81,9 @@ TEST(IoLayer, OutputIsPassedOnBeforeWaitingForInput)
 // the stream holds, a pushed-back byte included, comes first.
 TEST(IoLayer, BytesTheStreamAlreadyHoldsAreReadFirst)
 {
-    int fds[2];
-    ASSERT_EQ(pipe(fds), 0);
-    ASSERT_EQ(write(fds[1], "abcdef", 6), 6);
-    close(fds[1]);
-    std::FILE* stream = fdopen(fds[0], "r");
+    piped_input pipe_end("abcdef");
+    std::FILE* stream = pipe_end.stream();
+    ASSERT_NE(stream, nullptr);
     ASSERT_EQ(std::getc(stream), 'a');
     ASSERT_EQ(std::ungetc('z', stream), 'z');
     input in;
@@ -127,7 +94,6 @@ TEST(IoLayer, BytesTheStreamAlreadyHoldsAreReadFirst)
         got.append(block, n);
     EXPECT_EQ(got, "zbcdef");
     EXPECT_EQ(in.error, 0);
-    std::fclose(stream);
 }
 
 TEST(RunProgram, FeedsInputAndRunsInScratchDirectory)

@@ -221,6 +221,35 @@ run_result run_program(const std::string& program, const run_options& options)
     return result;
 }
 
+void expect_run(const run_case& expected, const run_result& got)
+{
+    // A long output is compared whole but not printed whole.
+    if (expected.out.size() + got.out.size() > 4096)
+        EXPECT_TRUE(got.out == expected.out)
+            << expected.name << ": " << got.out.size() << " bytes out, " << expected.out.size()
+            << " expected";
+    else
+        EXPECT_EQ(got.out, expected.out) << expected.name;
+    EXPECT_EQ(got.err, expected.err) << expected.name;
+    EXPECT_EQ(got.status, expected.status) << expected.name;
+}
+
+std::vector<run_case> slow_pipe_cases(const std::string& input, const std::string& out)
+{
+    return {
+        {"non-blocking input fed slowly",
+         {.input = input, .nonblocking_input = true, .input_chunk = 40000, .input_pause_ms = 20},
+         out,
+         "",
+         0},
+        {"non-blocking output read slowly",
+         {.input = input, .nonblocking_output = true, .output_pause_ms = 1},
+         out,
+         "",
+         0},
+    };
+}
+
 scratch_dir::scratch_dir()
 {
     std::string pattern = (std::filesystem::temp_directory_path() / "suite-test-XXXXXX").string();

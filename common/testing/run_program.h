@@ -43,6 +43,24 @@ struct run_options {
 
 run_result run_program(const std::string& program, const run_options& options);
 
+// One row of a table-driven end-to-end test: how the program is run and
+// what must come back, byte for byte.
+struct run_case {
+    const char* name;
+    run_options options;
+    std::string out;
+    std::string err;
+    int status;
+};
+
+// Compares a run with its row, naming the row in every failure.
+void expect_run(const run_case& expected, const run_result& got);
+
+// The ways a pipe tells a program "not yet": a non-blocking input fed in
+// pieces with pauses, a non-blocking output read slowly. Either way the
+// program must give `out` in full, say nothing and succeed.
+std::vector<run_case> slow_pipe_cases(const std::string& input, const std::string& out);
+
 // A fresh temporary directory, removed with everything in it when the
 // test ends, also when an assertion fails.
 class scratch_dir
