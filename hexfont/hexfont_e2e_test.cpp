@@ -88,7 +88,7 @@ TEST(HexfontCommandLine, UnknownOptionLetterStopsBeforeAnyFileIsOpened)
 
 TEST(HexfontCommandLine, ProgramNameInMessagesIsFixed)
 {
-    run_result r = run_program(HEXFONT_PATH, {.args = {"-q"}, .argv0 = "pfb2pfa"});
+    run_result r = run_program(HEXFONT_PATH, {.args = {"-q"}, .argv0 = "renamed-font-tool"});
     expect_run(r, "", "hexfont: q invalid option\n", 1);
     r = run_program(HEXFONT_PATH, {.argv0 = "other"});
     expect_run(r, "", version_and_usage, 1);

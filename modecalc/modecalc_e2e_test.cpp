@@ -241,9 +241,10 @@ TEST(ModecalcCommandLine, OptionsOnlyCountInFirstPlace)
 
 TEST(ModecalcCommandLine, MessagesUseTheInvokedName)
 {
-    run_result r = run_program(MODECALC_PATH, {.args = {"u"}, .argv0 = "./bin/mc"});
-    EXPECT_EQ(r.err, "./bin/mc: Need exactly two arguments.\nTry `./bin/mc --help' for more "
-                     "information.\n");
+    run_result r = run_program(MODECALC_PATH, {.args = {"u"}, .argv0 = "./bin/permtool"});
+    EXPECT_EQ(r.err,
+              "./bin/permtool: Need exactly two arguments.\nTry `./bin/permtool --help' for more "
+              "information.\n");
     EXPECT_EQ(r.status, 1);
     r = run_program(MODECALC_PATH, {.args = {"u", "/dev/null"}, .argv0 = "perm"});
     EXPECT_EQ(r.err, "perm: Invalid mode\n");

@@ -121,9 +121,9 @@ TEST(Stepcalc, InvalidOptions)
 
 TEST(Stepcalc, NameInMessagesIsFixed)
 {
-    run_result r = run_program(STEPCALC_PATH, {.args = {"-q"}, .argv0 = "mag"});
+    run_result r = run_program(STEPCALC_PATH, {.args = {"-q"}, .argv0 = "renamed-step-tool"});
     EXPECT_EQ(r.err, "stepcalc: q invalid option\n");
-    r = run_program(STEPCALC_PATH, {.argv0 = "/usr/bin/mag"});
+    r = run_program(STEPCALC_PATH, {.argv0 = "/usr/bin/renamed-step-tool"});
     EXPECT_EQ(r.err, usage);
     EXPECT_EQ(r.status, 1);
 }
