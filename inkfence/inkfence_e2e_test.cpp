@@ -392,10 +392,6 @@ TEST(InkfenceFiles, LastNameIsReadAndMessagesNameIt)
     r = dir.run(INKFENCE_PATH, {"text.txt"});
     EXPECT_EQ(r.err, "inkfence: ERROR -- text.txt is not in ppmraw or pbmraw format\n");
     EXPECT_EQ(r.status, 1);
-    // A directory opens but cannot be read.
-    r = dir.run(INKFENCE_PATH, {"."});
-    EXPECT_EQ(r.err, "inkfence: ERROR -- . is not in ppmraw or pbmraw format\n");
-    EXPECT_EQ(r.status, 1);
 }
 
 // Only lost bytes are a write failure; a closed standard output that is

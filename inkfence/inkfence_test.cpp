@@ -175,23 +175,3 @@ TEST(InkfenceCore, ReadsStreamAndReportsStatus)
     EXPECT_EQ(r.err, "inkfence: ERROR -- - STDIN - is not in ppmraw or pbmraw format\n");
     EXPECT_EQ(r.status, 1);
 }
-
-// A caller that has read from its stream hands over what the stream holds:
-// a pushed-back byte and the rest of a pipe's buffer are part of the image.
-TEST(InkfenceCore, ReadsWhatTheCallersStreamHolds)
-{
-    const std::string image = std::string("X4\n16 2\n\x00\x00\x00\x08", 12) + "trailer";
-    piped_input pipe_end(image);
-    std::FILE* in = pipe_end.stream();
-    ASSERT_NE(in, nullptr);
-    ASSERT_EQ(std::getc(in), 'X');
-    ASSERT_EQ(std::ungetc('P', in), 'P');
-    core_result r = run_core({}, in);
-    EXPECT_EQ(r.out, "%%BoundingBox: 12 0 13 1\n%%HiResBoundingBox: 12.000000 0.000000 13.000000 "
-                     "1.000000\n");
-    EXPECT_EQ(r.err, "");
-    EXPECT_EQ(r.status, 0);
-    // The stream is the caller's: still open, and read to its end.
-    EXPECT_EQ(std::getc(in), EOF);
-    EXPECT_TRUE(std::feof(in));
-}

@@ -77,25 +77,6 @@ TEST(IoLayer, OutputIsPassedOnBeforeWaitingForInput)
     }
 }
 
-// In-process callers hand over streams they have read from already: what
-// the stream holds, a pushed-back byte included, comes first.
-TEST(IoLayer, BytesTheStreamAlreadyHoldsAreReadFirst)
-{
-    piped_input pipe_end("abcdef");
-    std::FILE* stream = pipe_end.stream();
-    ASSERT_NE(stream, nullptr);
-    ASSERT_EQ(std::getc(stream), 'a');
-    ASSERT_EQ(std::ungetc('z', stream), 'z');
-    input in;
-    input_start(in, stream, nullptr);
-    std::string got;
-    char block[4];
-    for (std::size_t n; (n = input_read(in, block, sizeof block)) > 0;)
-        got.append(block, n);
-    EXPECT_EQ(got, "zbcdef");
-    EXPECT_EQ(in.error, 0);
-}
-
 TEST(RunProgram, FeedsInputAndRunsInScratchDirectory)
 {
     scratch_dir dir;

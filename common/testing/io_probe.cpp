@@ -15,6 +15,7 @@ namespace
 
 constexpr message_style probe_style = {"probe", ": ", "."};
 output out;
+input in;
 unsigned char block[8192];
 
 int probe(int argc, char** argv)
@@ -24,8 +25,7 @@ int probe(int argc, char** argv)
         for (int i = 2; i < argc; ++i)
             output_text(out, argv[i]);
     } else if (argc >= 2 && std::strcmp(argv[1], "copy") == 0) {
-        input in;
-        input_start(in, stdin, &out);
+        input_start(in, stdin, "standard input", &out);
         std::size_t got;
         while (!output_failed(out) && (got = input_read(in, block, sizeof block)) > 0)
             output_write(out, block, got);
