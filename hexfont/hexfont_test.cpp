@@ -49,10 +49,9 @@ conversion convert(const std::string& pfb, bool verbose = true)
     output_flush(trace);
     conversion result{status, read_all(out), read_all(trace_file),
                       testing::internal::GetCapturedStderr(), 0};
-    // Read from the file but not yet taken by the conversion.
-    long held = static_cast<long>(in.end - in.next);
-    long offset = lseek(fileno(source.stream()), 0, SEEK_CUR);
-    result.input_left = static_cast<long>(pfb.size()) - offset + held;
+    // What was read from the file but not yet taken by the conversion counts.
+    result.input_left = static_cast<long>(pfb.size() + in.end - in.next) -
+                        lseek(fileno(source.stream()), 0, SEEK_CUR);
     std::fclose(out);
     std::fclose(trace_file);
     return result;
