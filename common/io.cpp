@@ -94,6 +94,8 @@ bool wait_for_input(input& in)
                 continue;
             return true; // the read says what is wrong
         }
+        if ((entries[1].revents & POLLNVAL) != 0)
+            entries[1].fd = -1;
         if ((entries[1].revents & (POLLERR | POLLHUP)) != 0) {
             reader_gone(*in.before_wait);
             in.ended = true;

@@ -84,7 +84,8 @@ inline constexpr std::size_t input_buffer_size = 128 * 1024;
 // Nothing else reads the stream, so a stream handed over must have nothing
 // buffered yet, as standard input at the start of main never has. Lines
 // come back with their length, so a NUL byte is data like any other, and
-// how the bytes arrive never changes what is read.
+// how the bytes arrive never changes what is read. With its buffer it is
+// too large for a stack frame: it lives in static storage.
 struct input {
     std::FILE* stream;
     const char* what;    // named in the read-error message
