@@ -252,20 +252,24 @@ void expect_run(const run_case& expected, const run_result& got)
     }
 }
 
-std::vector<run_case> slow_pipe_cases(const std::string& input, const std::string& out)
+void expect_runs(const std::string& program, const std::vector<run_case>& cases,
+                 const std::string& cwd)
 {
-    return {
-        {"non-blocking input fed slowly",
-         {.input = input, .nonblocking_input = true, .input_chunk = 40000, .input_pause_ms = 20},
-         out,
-         "",
-         0},
-        {"non-blocking output read slowly",
-         {.input = input, .nonblocking_output = true, .output_pause_ms = 1},
-         out,
-         "",
-         0},
-    };
+    for (const run_case& c : cases) {
+        run_options options = c.options;
+        if (options.cwd.empty())
+            options.cwd = cwd;
+        expect_run(c, run_program(program, options));
+    }
+}
+
+bool installed(const char* path, const char* package)
+{
+    if (access(path, F_OK) == 0)
+        return true;
+    ADD_FAILURE() << path << " is missing: install " << package
+                  << " (scripts/deps.sh test installs it)";
+    return false;
 }
 
 scratch_dir::scratch_dir()
