@@ -32,16 +32,18 @@ enum : unsigned {
     anyone = 7,
     filter = 8,             // passes its output on before it waits for input
     names_read_errors = 16, // "read error on <what>: <reason>" in its style
-    stdin_filter = reads_stdin | filter | names_read_errors,
+    stdin_reader = reads_stdin | names_read_errors,
+    stdin_filter = stdin_reader | filter,
+    file_reader = reads_files | names_read_errors,
 };
 
-// A program as the rows run it, in a scratch directory holding `files`.
+// A program as the rows run it, in a scratch directory holding `files`;
+// the one named "-" is its standard input.
 struct subject {
     const char* name;
     unsigned kind;
     std::vector<std::string> args;
-    std::string input;
-    std::vector<std::pair<std::string, std::string>> files;
+    std::map<std::string, std::string> files;
     const char* style; // its messages, "%s" for the text
     const char* what = "standard input";
     const char* argv0 = ""; // where its messages name it
@@ -68,14 +70,14 @@ std::string many_pages()
 }
 
 // Header lines past the first 128 KiB, across the boundaries of reads.
-std::string long_image()
+std::string image()
 {
     std::string raster(20 * 16, '\0');
     raster[10 * 20 + 19] = '\x80';
     return "P4\n" + repeated("# " + std::string(97, 'c') + "\n", 140000) + "160 16\n" + raster;
 }
 
-std::string long_index()
+std::string entries()
 {
     std::string index;
     for (int i = 0; index.size() < 150000; ++i)
@@ -83,7 +85,7 @@ std::string long_index()
     return index;
 }
 
-std::string long_table()
+std::string table()
 {
     constexpr std::uint32_t entries = 33000;
     std::string table = words({entries + 9, 0, 0, 1, 0, 0, 0, entries});
@@ -93,38 +95,22 @@ std::string long_table()
 }
 
 const std::string text = repeated(bytes("ab &U-4e2d; \xa4\xa4 &C3-21\0\n"), 300000);
+const std::string title = "\\def\\title{T}\n";
 const std::string font =
     pfb_segment(1, "%!\r") + pfb_segment(2, counting_bytes(140000)) + pfb_end();
 
 const subject subjects[] = {
-    {"probe", stdin_filter, {"copy"}, text, {}, "probe: %s."},
-    {"pagesift", stdin_filter, {}, many_pages(), {}, "%s!"},
-    {"entfiltb", stdin_filter, {}, text, {}, "entfiltb: %s"},
-    {"entfiltj", stdin_filter, {}, text, {}, "entfiltj: %s"},
-    {"entfilt", stdin_filter, {}, text, {}, "entfilt: %s"},
-    {"inkfence", reads_stdin | names_read_errors, {}, long_image(), {}, "inkfence: ERROR -- %s"},
-    {"unidex",
-     reads_files,
-     {"a.tex"},
-     "",
-     {{"a.tex", "\\def\\title{T}\n"}, {"a.idx", long_index()}},
-     "unidex: %s"},
-    {"hexfont",
-     reads_files | names_read_errors,
-     {"-v", "f.pfb", "f.pfa"},
-     "",
-     {{"f.pfb", font}},
-     "hexfont: %s",
-     "f.pfb"},
-    {"xlatdump",
-     reads_files | names_read_errors,
-     {"./t.ocp"},
-     "",
-     {{"t.ocp", long_table()}},
-     "xlatdump: fatal: %s.",
-     "./t.ocp"},
-    {"stepcalc", reads_nothing, std::vector<std::string>(20000, "1"), "", {}, "stepcalc: %s"},
-    {"modecalc", reads_nothing, {"=", "/dev/null"}, "", {}, "m: %s", "", "m"},
+    {"probe", stdin_filter, {"copy"}, {{"-", text}}, "probe: %s."},
+    {"pagesift", stdin_filter, {}, {{"-", many_pages()}}, "%s!"},
+    {"entfiltb", stdin_filter, {}, {{"-", text}}, "entfiltb: %s"},
+    {"entfiltj", stdin_filter, {}, {{"-", text}}, "entfiltj: %s"},
+    {"entfilt", stdin_filter, {}, {{"-", text}}, "entfilt: %s"},
+    {"inkfence", stdin_reader, {}, {{"-", image()}}, "inkfence: ERROR -- %s"},
+    {"unidex", reads_files, {"a.tex"}, {{"a.tex", title}, {"a.idx", entries()}}, "unidex: %s"},
+    {"hexfont", file_reader, {"-v", "f.pfb", "f.pfa"}, {{"f.pfb", font}}, "hexfont: %s", "f.pfb"},
+    {"xlatdump", file_reader, {"./t.ocp"}, {{"t.ocp", table()}}, "xlatdump: fatal: %s.", "./t.ocp"},
+    {"stepcalc", reads_nothing, std::vector<std::string>(20000, "1"), {}, "stepcalc: %s"},
+    {"modecalc", reads_nothing, {"=", "/dev/null"}, {}, "m: %s", "", "m"},
 };
 
 // The environment of a run with the fault library loaded. A wrapper (an
@@ -172,8 +158,8 @@ run_options merged(const subject& s, const run_options& change, const std::strin
 {
     run_options o = change;
     o.args = s.args;
-    if (o.input.empty())
-        o.input = s.input;
+    if (o.input.empty() && s.files.contains("-"))
+        o.input = s.files.at("-");
     o.cwd = dir;
     o.argv0 = s.argv0;
     o.env.push_back("TEXMFCNF=" + dir);
@@ -438,7 +424,7 @@ TEST(IoLayer, EachProgramInItsOwnWay)
     scratch_dir dir;
     dir.write("a.pbm", bytes("P4\n8 1\n\x80"));
     dir.write("tall.pbm", "P4\n8 200000\n\x80" + std::string(199999, '\0'));
-    dir.write("u.tex", "\\def\\title{T}\n");
+    dir.write("u.tex", title);
     dir.write("u.idx", "\\Ixy{a}, 1.\n\\Ixy{b}, 2.\n");
     dir.write("ok.tex", "\\def\\title{OK}\n");
     dir.write("ok.idx", "\\I  {kept}, 2.\n");
@@ -446,7 +432,7 @@ TEST(IoLayer, EachProgramInItsOwnWay)
     dir.write("d.idx/x", "");
     dir.write("e.tex/x", "");
     dir.write("cut.ocp", header_only.substr(0, 27));
-    dir.write("long.ocp", words({9, 0, 0, 1, 0, 0, 0, 0x7fffffff}) + long_table());
+    dir.write("long.ocp", words({9, 0, 0, 1, 0, 0, 0, 0x7fffffff}) + table());
     dir.write("texmf.cnf", "");
     for (std::size_t i = 0; i < std::size(cases); ++i) {
         run_case c = cases[i];
