@@ -160,6 +160,16 @@ bool refill(input& in)
     }
 }
 
+// True when bytes are at hand, reading when there are none.
+bool at_hand(input& in)
+{
+    if (in.next < in.end)
+        return true;
+    in.next = 0;
+    in.end = 0;
+    return refill(in);
+}
+
 } // namespace
 
 void prepare_standard_descriptors()
@@ -301,12 +311,8 @@ void input_start(input& in, std::FILE* stream, const char* what, output* before_
 
 std::size_t input_block(input& in, const unsigned char** bytes)
 {
-    if (in.next == in.end) {
-        in.next = 0;
-        in.end = 0;
-        if (!refill(in))
-            return 0;
-    }
+    if (!at_hand(in))
+        return 0;
     *bytes = in.buffer + in.next;
     std::size_t count = in.end - in.next;
     in.next = in.end;
@@ -315,14 +321,8 @@ std::size_t input_block(input& in, const unsigned char** bytes)
 
 std::size_t input_read(input& in, void* buffer, std::size_t capacity)
 {
-    if (capacity == 0)
+    if (capacity == 0 || !at_hand(in))
         return 0;
-    if (in.next == in.end) {
-        in.next = 0;
-        in.end = 0;
-        if (!refill(in))
-            return 0;
-    }
     std::size_t count = std::min(capacity, in.end - in.next);
     std::memcpy(buffer, in.buffer + in.next, count);
     in.next += count;
@@ -344,9 +344,7 @@ std::size_t input_fill(input& in, void* buffer, std::size_t count)
 
 int input_byte_refill(input& in)
 {
-    in.next = 0;
-    in.end = 0;
-    return refill(in) ? in.buffer[in.next++] : EOF;
+    return at_hand(in) ? in.buffer[in.next++] : EOF;
 }
 
 std::string_view input_line(input& in, std::size_t limit)
