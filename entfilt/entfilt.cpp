@@ -168,29 +168,6 @@ bool match_byte(unsigned char b)
     return true;
 }
 
-// The length of the whole reference at p[0], an "&", when all of it lies
-// within the `avail` bytes at hand, with its tag set; otherwise 0, and the
-// byte-by-byte match decides. Most references in a text are whole and
-// inside one block, so they are taken here at one go.
-std::size_t whole_reference(const unsigned char* p, std::size_t avail)
-{
-    std::size_t k;
-    int found;
-    if (avail >= 8 && p[1] == 'U') {
-        found = tag_utf8;
-        k = 2;
-    } else if (avail >= 9 && p[1] == 'C' && (found = set_tag(p[2])) >= 0) {
-        k = 3;
-    } else {
-        return 0;
-    }
-    if (p[k] != '-' || !is_hex_digit(p[k + 1]) || !is_hex_digit(p[k + 2]) ||
-        !is_hex_digit(p[k + 3]) || !is_hex_digit(p[k + 4]) || p[k + 5] != ';')
-        return 0;
-    tag = found;
-    return k + 6;
-}
-
 // A byte that stopped the copying run: "&" or a lead byte.
 void start_special(unsigned char b)
 {
@@ -240,14 +217,6 @@ void filter_block(const unsigned char* p, std::size_t n)
                 output_write(out_buffer, p + start, i - start);
             if (i == n)
                 break;
-            if (p[i] == '&') {
-                std::size_t length = whole_reference(p + i, n - i);
-                if (length != 0) {
-                    write_escape(p + i + length - 5);
-                    i += length;
-                    break;
-                }
-            }
             start_special(p[i++]);
             break;
         }
