@@ -14,29 +14,38 @@ namespace
 {
 
 struct check_info {
+    sift_check check;
     const char* message;
     int status;
 };
 
-// Indexed by sift_check. Two checks share 245.
+// Indexed by sift_check. Each row names its check as well, so that the
+// compiler proves every row sits at its check's index. Two checks share 245.
 constexpr std::array<check_info, 15> checks = {{
-    {"", 0},
-    {"missing '!'", 255},
-    {"page number too long", 254},
-    {"missing blank after +", 253},
-    {"missing blank after alpha", 252},
-    {"missing backslash", 251},
-    {"missing control code", 250},
-    {"missing left brace", 249},
-    {"missing right brace", 248},
-    {"key too long", 247},
-    {"entry too long", 246},
-    {"too many lines in group", 245},
-    {"missing custom backlash", 245},
-    {"missing custom space", 244},
-    {"missing custom dollarsign", 243},
+    {check_ok, "", 0},
+    {check_missing_bang, "missing '!'", 255},
+    {check_page_too_long, "page number too long", 254},
+    {check_blank_after_plus, "missing blank after +", 253},
+    {check_blank_after_alpha, "missing blank after alpha", 252},
+    {check_backslash, "missing backslash", 251},
+    {check_control_code, "missing control code", 250},
+    {check_left_brace, "missing left brace", 249},
+    {check_right_brace, "missing right brace", 248},
+    {check_key_too_long, "key too long", 247},
+    {check_entry_too_long, "entry too long", 246},
+    {check_too_many_lines, "too many lines in group", 245},
+    {check_custom_backslash, "missing custom backlash", 245},
+    {check_custom_space, "missing custom space", 244},
+    {check_custom_dollar, "missing custom dollarsign", 243},
 }};
-static_assert(checks.size() == check_custom_dollar + 1);
+constexpr bool rows_in_check_order()
+{
+    for (std::size_t i = 0; i < checks.size(); ++i)
+        if (checks[i].check != static_cast<sift_check>(i))
+            return false;
+    return true;
+}
+static_assert(rows_in_check_order() && checks.size() == check_custom_dollar + 1);
 
 input in_stream;
 output out_buffer;
