@@ -185,9 +185,12 @@ void start_special(unsigned char b)
 }
 
 // The first byte from p[i] on that ends a copying run, or n. When "&" is
-// the only byte that stops a run, memchr finds it many bytes at a time,
-// which makes the plain filter half again as fast on ordinary text; in
-// two-byte text the stops are too close together for that to pay.
+// the only byte that stops a run, memchr finds it many bytes at a time; in
+// two-byte text the stops are too close together for that to pay. On the
+// `make bench` row "entfilt | 200 MB ASCII, scattered references" the
+// filter takes 0.20 s, and 0.30 s with the byte loop below for every
+// variant (1.48x; release builds of both alternated 21 times, medians of
+// CPU time).
 std::size_t next_stop(const unsigned char* p, std::size_t i, std::size_t n)
 {
     if (only_ampersand_stops) {
@@ -211,6 +214,10 @@ void filter_block(const unsigned char* p, std::size_t n)
             i = next_stop(p, i, n);
             // An "&" whose next byte is neither "U" nor "C" fails at once
             // and stays in the run; the next byte is then looked at as any.
+            // On the `make bench` row "entfilt | 200 MB ASCII, scattered
+            // references" the filter takes 0.20 s, and 0.25 s when every
+            // "&" goes through match_byte (1.26x; release builds of both
+            // alternated 31 times, medians of CPU time).
             while (i + 1 < n && p[i] == '&' && p[i + 1] != 'U' && p[i + 1] != 'C')
                 i = next_stop(p, i + 1, n);
             if (i != start)

@@ -240,11 +240,14 @@ entry* merged(entry* p, entry* q, entry*& last)
 // pending run of the same rank, and the result carried on upward. Merging
 // pass by pass would walk the whole ring once per level, out of cache after
 // the first few; here the small merges happen while their entries are still
-// hot, and only the last few levels go out to memory: on a million entries
-// the whole run takes about half the time. The result is the same as pass by pass:
-// every merge joins two neighbouring stretches of the ring, the earlier
-// stretch's entries keep their place as keepers, and the order is total, so
-// neither the order nor any reference list can differ.
+// hot, and only the last few levels go out to memory. On the `make bench`
+// row "unidex | 20 files, 1,000,000 entries" the run takes 0.89 s, and
+// 1.56 s when each pass scans the ring for its runs and merges neighbours
+// in pairs (1.76x; release builds of both alternated 11 times, medians of
+// CPU time). The result is the same as pass by pass: every merge joins two
+// neighbouring stretches of the ring, the earlier stretch's entries keep
+// their place as keepers, and the order is total, so neither the order nor
+// any reference list can differ.
 void sort_entries()
 {
     // pending[k] is a merge of 2^k runs, closed by end_marker, or null. A
