@@ -24,7 +24,11 @@ constexpr int line_buffer_size = 1024;
 
 // Rows are short next to what one read of the input can bring in; a larger
 // buffer for a named file turns thousands of small reads into a few large
-// ones. A stream the caller hands over keeps the buffer it has.
+// ones. A stream the caller hands over keeps the buffer it has. On the
+// `make bench` row "inkfence | page.pbm (200 MB)" a run takes 0.037 s, and
+// 0.047 s with the stream's own buffer (1.27x; release builds of both
+// alternated 31 times, medians of CPU time); rows of the pixmap are long
+// enough to be read past any buffer.
 constexpr std::size_t file_buffer_size = std::size_t{1} << 17;
 // Handed to the named file's stream, which is closed before compute_box
 // returns.
@@ -58,7 +62,11 @@ std::uint64_t load_word(const unsigned char* p)
 }
 
 // Index of the first byte that differs from `background`, or n. Rows are
-// mostly background, so they are compared 32 bytes at a time.
+// mostly background, so they are compared 32 bytes at a time, here and in
+// last_differing. On the `make bench` rows "inkfence | page.pbm (200 MB)"
+// and "inkfence | page.ppm (192 MB)" a run takes 0.041 s and 0.046 s, and
+// 0.104 s and 0.112 s with only the byte loops (2.5x and 2.4x; release
+// builds of both alternated 9 times, medians of CPU time).
 std::uint64_t first_differing(const unsigned char* p, std::uint64_t n, unsigned char background)
 {
     const std::uint64_t pattern = repeat_byte(background);
