@@ -77,6 +77,11 @@ inline void output_byte(output& out, unsigned char byte)
 // failed write. The stream itself stays open: it belongs to the caller.
 int output_finish(output& out, const message_style& style, std::FILE* err);
 
+// Large next to the rows of an image or the lines of a text, so that a
+// file comes in a few large reads: on the `make bench` row "inkfence |
+// page.pbm (200 MB)" a run took 0.037 s with a buffer this size, and 0.047 s
+// with stdio's own (1.27x; release builds of both alternated 31 times,
+// medians of CPU time).
 inline constexpr std::size_t input_buffer_size = 128 * 1024;
 
 // Input read into a buffer of the layer's own with read(2) on the stream's

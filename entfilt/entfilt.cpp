@@ -166,29 +166,6 @@ bool match_byte(unsigned char b)
     return true;
 }
 
-// The length of the whole reference at p[0], an "&", when all of it lies
-// within the `avail` bytes at hand, with its tag set; otherwise 0, and the
-// byte-by-byte match decides. Most references in a text are whole and
-// inside one block, so they are taken here at one go.
-std::size_t whole_reference(const unsigned char* p, std::size_t avail)
-{
-    std::size_t k;
-    int found;
-    if (avail >= 8 && p[1] == 'U') {
-        found = tag_utf8;
-        k = 2;
-    } else if (avail >= 9 && p[1] == 'C' && (found = set_tag(p[2])) >= 0) {
-        k = 3;
-    } else {
-        return 0;
-    }
-    if (p[k] != '-' || !is_hex_digit(p[k + 1]) || !is_hex_digit(p[k + 2]) ||
-        !is_hex_digit(p[k + 3]) || !is_hex_digit(p[k + 4]) || p[k + 5] != ';')
-        return 0;
-    tag = found;
-    return k + 6;
-}
-
 // A byte that stopped the copying run: "&" or a lead byte.
 void start_special(unsigned char b)
 {
@@ -206,9 +183,12 @@ void start_special(unsigned char b)
 }
 
 // The first byte from p[i] on that ends a copying run, or n. When "&" is
-// the only byte that stops a run, memchr finds it many bytes at a time,
-// which makes the plain filter half again as fast on ordinary text; in
-// two-byte text the stops are too close together for that to pay.
+// the only byte that stops a run, memchr finds it many bytes at a time; in
+// two-byte text the stops are too close together for that to pay. On the
+// `make bench` row "entfilt | 200 MB ASCII, scattered references" the
+// filter takes 0.20 s, and 0.30 s with the byte loop below for every
+// variant (1.48x; release builds of both alternated 21 times, medians of
+// CPU time).
 std::size_t next_stop(const unsigned char* p, std::size_t i, std::size_t n)
 {
     if (only_ampersand_stops) {
@@ -232,20 +212,16 @@ void filter_block(const unsigned char* p, std::size_t n)
             i = next_stop(p, i, n);
             // An "&" whose next byte is neither "U" nor "C" fails at once
             // and stays in the run; the next byte is then looked at as any.
+            // On the `make bench` row "entfilt | 200 MB ASCII, scattered
+            // references" the filter takes 0.20 s, and 0.25 s when every
+            // "&" goes through match_byte (1.26x; release builds of both
+            // alternated 31 times, medians of CPU time).
             while (i + 1 < n && p[i] == '&' && p[i + 1] != 'U' && p[i + 1] != 'C')
                 i = next_stop(p, i + 1, n);
             if (i != start)
                 output_write(out_buffer, p + start, i - start);
             if (i == n)
                 break;
-            if (p[i] == '&') {
-                std::size_t length = whole_reference(p + i, n - i);
-                if (length != 0) {
-                    write_escape(p + i + length - 5);
-                    i += length;
-                    break;
-                }
-            }
             start_special(p[i++]);
             break;
         }

@@ -4,7 +4,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstdint>
@@ -139,13 +138,10 @@ outcome copy_binary(input& in, output& font, std::uint32_t length)
             remaining < chunk_size ? static_cast<std::size_t>(remaining) : chunk_size;
         std::size_t got = input_fill(in, input_chunk, wanted);
         char* next = hex_chunk;
-        // A line at a time: the rest of the current line, or of the chunk.
-        for (std::size_t i = 0; i < got;) {
-            std::size_t line_end = std::min(got, i + (hex_bytes_per_line - column));
-            column += static_cast<int>(line_end - i);
-            for (; i < line_end; ++i, next += 2)
-                std::memcpy(next, hex_pairs[input_chunk[i]].data(), 2);
-            if (column == hex_bytes_per_line) {
+        for (std::size_t i = 0; i < got; ++i) {
+            std::memcpy(next, hex_pairs[input_chunk[i]].data(), 2);
+            next += 2;
+            if (++column == hex_bytes_per_line) {
                 *next++ = '\n';
                 column = 0;
             }

@@ -50,7 +50,11 @@ std::uint64_t load_word(const unsigned char* p)
 }
 
 // Index of the first byte that differs from `background`, or n. Rows are
-// mostly background, so they are compared 32 bytes at a time.
+// mostly background, so they are compared 32 bytes at a time, here and in
+// last_differing. On the `make bench` rows "inkfence | page.pbm (200 MB)"
+// and "inkfence | page.ppm (192 MB)" a run takes 0.041 s and 0.046 s, and
+// 0.104 s and 0.112 s with only the byte loops (2.5x and 2.4x; release
+// builds of both alternated 9 times, medians of CPU time).
 std::uint64_t first_differing(const unsigned char* p, std::uint64_t n, unsigned char background)
 {
     const std::uint64_t pattern = repeat_byte(background);

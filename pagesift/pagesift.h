@@ -20,15 +20,24 @@ inline constexpr std::size_t key_size = 30;
 inline constexpr std::size_t text_size = 100;
 inline constexpr std::size_t group_max = 300;
 
+// A line's key is kept in two forms that must give one order:
+// - key and key_len: the folded bytes themselves, which define the order:
+//   unsigned bytes, a key before every longer key that begins with it.
+// - in an `order` entry (order_entry): the first six bytes, zero-padded,
+//   as one big-endian number above the record's index, so that a group
+//   sorts as plain numbers.
+// They agree: where two packed heads differ, the first byte place where
+// they differ either holds a byte of both keys, and then orders them as
+// the bytes do, or lies past the end of one key, whose padding 0 then
+// meets a nonzero byte of a longer key that begins with it and sorts after
+// it anyway. Equal heads say nothing ("a" and "a" plus a NUL byte share
+// one), so sort_group settles those by the whole keys.
 struct ref_entry {
     char key[key_size];
     char text[text_size];
     // Keys and texts may hold NUL bytes, so their lengths are kept.
     std::uint8_t key_len;
     std::uint8_t text_len;
-    // The first eight key bytes as one big-endian number, zero-padded:
-    // most comparisons end with it.
-    std::uint64_t key_head;
 };
 
 // The checks, in the order of their exit statuses.
@@ -61,11 +70,14 @@ sift_check parse_reference(std::string_view line, ref_entry& rec);
 // unsigned bytes, a key before every longer key that begins with it.
 int compare_keys(const ref_entry& a, const ref_entry& b);
 
-// An entry of `order` holds a record's index in the store in its low 16
-// bits, and above them the first six bytes of its key_head.
+// The record's index in the store in the low 16 bits, its packed key
+// (see ref_entry) above them.
 inline std::uint64_t order_entry(const ref_entry& rec, std::uint16_t record)
 {
-    return (rec.key_head & ~std::uint64_t{0xFFFF}) | record;
+    std::uint64_t packed = 0;
+    for (std::size_t i = 0; i < 6; ++i)
+        packed = packed << 8 | (i < rec.key_len ? static_cast<unsigned char>(rec.key[i]) : 0u);
+    return packed << 16 | record;
 }
 
 inline std::uint16_t order_record(std::uint64_t entry)

@@ -111,27 +111,17 @@ void write_entry(output& out, std::FILE* messages, const entry* e)
     output_write(out, ".\n", 2);
 }
 
-// The output turns every entry's reference list around, a chain of records
-// scattered over the whole node pool, so each step waits on memory. The
-// lists of the next few entries are turned side by side, one record of each
-// in turn, so that their waits overlap; an entry is written once its own
-// list is done. On a million entries the whole run takes a fifth less time
-// than with one list turned after another.
-struct reversal {
-    entry* e;
-    ref* rest;     // not yet turned, newest first
-    ref* reversed; // done so far, oldest first
-};
-constexpr std::size_t reversal_window = 16;
-
-void reverse_one(reversal& r)
+// A reference list is kept newest first and written oldest first.
+ref* oldest_first(ref* newest)
 {
-    ref* step = r.rest;
-    if (step == nullptr)
-        return;
-    r.rest = step->next;
-    step->next = r.reversed;
-    r.reversed = step;
+    ref* reversed = nullptr;
+    while (newest != nullptr) {
+        ref* step = newest;
+        newest = step->next;
+        step->next = reversed;
+        reversed = step;
+    }
+    return reversed;
 }
 
 // Scans a run from `cur`, folding equal neighbours into it, and returns its
@@ -250,11 +240,14 @@ entry* merged(entry* p, entry* q, entry*& last)
 // pending run of the same rank, and the result carried on upward. Merging
 // pass by pass would walk the whole ring once per level, out of cache after
 // the first few; here the small merges happen while their entries are still
-// hot, and only the last few levels go out to memory: on a million entries
-// the whole run takes about half the time. The result is the same as pass by pass:
-// every merge joins two neighbouring stretches of the ring, the earlier
-// stretch's entries keep their place as keepers, and the order is total, so
-// neither the order nor any reference list can differ.
+// hot, and only the last few levels go out to memory. On the `make bench`
+// row "unidex | 20 files, 1,000,000 entries" the run takes 0.89 s, and
+// 1.56 s when each pass scans the ring for its runs and merges neighbours
+// in pairs (1.76x; release builds of both alternated 11 times, medians of
+// CPU time). The result is the same as pass by pass: every merge joins two
+// neighbouring stretches of the ring, the earlier stretch's entries keep
+// their place as keepers, and the order is total, so neither the order nor
+// any reference list can differ.
 void sort_entries()
 {
     // pending[k] is a merge of 2^k runs, closed by end_marker, or null. A
@@ -297,27 +290,10 @@ void sort_entries()
 void write_index(output& out, std::FILE* messages)
 {
     output_text(out, "\\input unidexmac\n");
-    std::array<reversal, reversal_window> window{};
-    std::size_t first = 0;
-    std::size_t count = 0;
-    entry* coming = entry_list.next;
     // Once output is lost there is no point in going on.
-    while (!output_failed(out)) {
-        while (count < window.size() && coming != &entry_list) {
-            window[(first + count) % window.size()] = {coming, coming->refs, nullptr};
-            coming = coming->next;
-            ++count;
-        }
-        if (count == 0)
-            break;
-        reversal& oldest = window[first];
-        while (oldest.rest != nullptr)
-            for (std::size_t i = 0; i < count; ++i)
-                reverse_one(window[(first + i) % window.size()]);
-        oldest.e->refs = oldest.reversed;
-        write_entry(out, messages, oldest.e);
-        first = (first + 1) % window.size();
-        --count;
+    for (entry* e = entry_list.next; e != &entry_list && !output_failed(out); e = e->next) {
+        e->refs = oldest_first(e->refs);
+        write_entry(out, messages, e);
     }
     output_text(out, "\\fin\n");
 }

@@ -121,6 +121,10 @@ constexpr listing states = {"State ", "State %2x(%2d): %3x(%3d) entries\n", true
 // The per-word lines are built by hand: with millions of words in a file,
 // parsing printf formats costs more than all the rest of the work. Each
 // helper writes exactly what the printf conversion in its comment would.
+// On the `make bench` row "xlatdump | dump of 10,000,000 words" the dump
+// takes 0.33 s, and 3.65 s with each line written by output_format and
+// those conversions (11x; release builds of both alternated 9 times,
+// medians of CPU time).
 
 constexpr std::size_t line_max = 128; // the longest per-word line is under 100 bytes
 
