@@ -371,9 +371,9 @@ std::string_view input_line(input& in, std::size_t limit)
         searched = held;
         if (!refill(in)) {
             in.next = in.end;
-            if (in.error != 0 || held == 0)
-                return {};
-            return std::string_view(reinterpret_cast<const char*>(in.buffer), held);
+            // Empty but never null, so that callers may copy it as it is.
+            return std::string_view(reinterpret_cast<const char*>(in.buffer),
+                                    in.error != 0 ? 0 : held);
         }
     }
 }
