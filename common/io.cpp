@@ -3,10 +3,11 @@
 
 #include <fcntl.h>
 #include <poll.h>
-#include <stdio_ext.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdarg>
 #include <cstdlib>
@@ -32,24 +33,6 @@ void wait_for(int fd, short events)
     pollfd entry = {fd, events, 0};
     while (poll(&entry, 1, -1) < 0 && errno == EINTR) {
     }
-}
-
-// Bytes the stream holds that have been read from its descriptor but not
-// yet by the program, pushed-back ones included. The C library offers no
-// call for it; these are the fields its own getc reads, and the flag it
-// sets while pushed-back bytes are served from a separate area.
-std::size_t stream_buffered(std::FILE* stream)
-{
-#if defined(__GLIBC__)
-    constexpr int in_backup = 0x100;
-    std::size_t count = static_cast<std::size_t>(stream->_IO_read_end - stream->_IO_read_ptr);
-    if ((stream->_flags & in_backup) != 0)
-        count += static_cast<std::size_t>(stream->_IO_save_end - stream->_IO_save_base);
-    return count;
-#else
-    (void)stream;
-    return 0;
-#endif
 }
 
 void write_all(output& out, const unsigned char* bytes, std::size_t count)
@@ -81,10 +64,110 @@ void write_all(output& out, const unsigned char* bytes, std::size_t count)
     }
 }
 
-void report_write_error(const message_style& style, const char* what, int error, std::FILE* err)
+// `action` is "read" or "write".
+void report_error(const message_style& style, const char* action, const char* what, int error,
+                  std::FILE* err)
 {
-    std::fprintf(err, "%s%swrite error on %s: %s%s\n", style.name, style.lead, what,
+    std::fprintf(err, "%s%s%s error on %s: %s%s\n", style.name, style.lead, action, what,
                  error != 0 ? std::strerror(error) : "I/O error", style.tail);
+}
+
+// A write to a pipe whose reader has gone ends the program by SIGPIPE, or,
+// where that signal is ignored or blocked, fails with EPIPE. Nothing is
+// written here, so the signal is raised as the kernel would raise it.
+void reader_gone(output& out)
+{
+    raise(SIGPIPE);
+    if (out.error == 0)
+        out.error = EPIPE;
+}
+
+// Waits until the input can be read, watching the output it passes on to.
+// False when that output's reader has gone and the program lives on.
+bool wait_for_input(input& in)
+{
+    // A negative descriptor is left out by poll.
+    pollfd entries[2] = {{in.fd, POLLIN, 0}, {in.watched, 0, 0}};
+    for (;;) {
+        if (poll(entries, 2, -1) < 0) {
+            if (errno == EINTR)
+                continue;
+            return true; // the read says what is wrong
+        }
+        if ((entries[1].revents & POLLNVAL) != 0)
+            entries[1].fd = -1;
+        if ((entries[1].revents & (POLLERR | POLLHUP)) != 0) {
+            reader_gone(*in.before_wait);
+            in.ended = true;
+            return false;
+        }
+        if (entries[0].revents != 0)
+            return true;
+    }
+}
+
+// Reads what comes next into the buffer after the bytes it holds. False at
+// the end of the input or after a read error: nothing was added then.
+bool refill(input& in)
+{
+    if (in.ended || in.error != 0)
+        return false;
+    unsigned char* to = in.buffer + in.end;
+    std::size_t room = input_buffer_size - in.end;
+    if (in.fd < 0) {
+        for (;;) {
+            std::size_t got = std::fread(to, 1, room, in.stream);
+            if (got > 0) {
+                in.end += got;
+                return true;
+            }
+            if (!std::ferror(in.stream)) {
+                in.ended = true;
+                return false;
+            }
+            if (!is_not_yet(errno)) {
+                in.error = errno != 0 ? errno : EIO;
+                return false;
+            }
+            std::clearerr(in.stream);
+        }
+    }
+    // The read below may wait for a long time: whatever is ready to go
+    // out goes now, so that a filter keeps pace with its input.
+    if (in.may_wait) {
+        if (in.before_wait != nullptr)
+            output_flush(*in.before_wait);
+        if (in.watched >= 0 && !wait_for_input(in))
+            return false;
+    }
+    for (;;) {
+        ssize_t got = read(in.fd, to, room);
+        if (got > 0) {
+            in.end += static_cast<std::size_t>(got);
+            return true;
+        }
+        if (got == 0) {
+            in.ended = true;
+            return false;
+        }
+        if (errno == EAGAIN || errno == EWOULDBLOCK) {
+            if (!wait_for_input(in))
+                return false;
+        } else if (errno != EINTR) {
+            in.error = errno;
+            return false;
+        }
+    }
+}
+
+// True when bytes are at hand, reading when there are none.
+bool at_hand(input& in)
+{
+    if (in.next < in.end)
+        return true;
+    in.next = 0;
+    in.end = 0;
+    return refill(in);
 }
 
 } // namespace
@@ -105,16 +188,21 @@ void prepare_standard_descriptors()
 
 int finish_program(int status, const message_style& style)
 {
-    // As careful tools do: a close fails only when bytes were lost, or
-    // when it fails for a reason other than a descriptor that was closed
-    // all along.
-    bool lost = std::ferror(stdout) != 0 || __fpending(stdout) != 0;
+    // What stdio still holds goes now; only a flush that fails loses it.
+    // After a good flush a close that fails with EBADF lost nothing: the
+    // descriptor was closed all along and the stream never written to.
     errno = 0;
-    int closed = std::fclose(stdout);
+    bool lost = std::fflush(stdout) != 0 || std::ferror(stdout) != 0;
     int error = errno;
-    if (lost || (closed != 0 && error != EBADF)) {
+    errno = 0;
+    if (std::fclose(stdout) != 0 && errno != EBADF) {
+        lost = true;
+        if (error == 0)
+            error = errno;
+    }
+    if (lost) {
         if (!stdout_reported)
-            report_write_error(style, "standard output", error, stderr);
+            report_error(style, "write", "standard output", error, stderr);
         stdout_reported = true;
         if (status == 0)
             status = 1;
@@ -192,7 +280,7 @@ int output_finish(output& out, const message_style& style, std::FILE* err)
     if (output_flush(out))
         return 0;
     if (!out.reported) {
-        report_write_error(style, out.what, out.error, err);
+        report_error(style, "write", out.what, out.error, err);
         out.reported = true;
         if (out.stream == stdout)
             stdout_reported = true;
@@ -200,68 +288,45 @@ int output_finish(output& out, const message_style& style, std::FILE* err)
     return 1;
 }
 
-void input_start(input& in, std::FILE* stream, output* before_wait)
+void input_start(input& in, std::FILE* stream, const char* what, output* before_wait)
 {
     in.stream = stream;
+    in.what = what;
+    in.fd = fileno(stream);
     in.before_wait = before_wait;
+    in.watched = -1;
+    in.ended = false;
     in.error = 0;
-    int fd = fileno(stream);
+    in.reported = false;
+    in.next = 0;
+    in.end = 0;
     struct stat info;
-    in.may_wait = fd >= 0 && (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode));
+    in.may_wait = in.fd >= 0 && (fstat(in.fd, &info) != 0 || !S_ISREG(info.st_mode));
+    // Only a pipe or socket tells when its reader has gone.
+    int out_fd = before_wait != nullptr ? fileno(before_wait->stream) : -1;
+    if (out_fd >= 0 && fstat(out_fd, &info) == 0 &&
+        (S_ISFIFO(info.st_mode) || S_ISSOCK(info.st_mode)))
+        in.watched = out_fd;
 }
 
-bool input_again(input& in)
+std::size_t input_block(input& in, const unsigned char** bytes)
 {
-    if (!std::ferror(in.stream))
-        return false;
-    int error = errno;
-    if (!is_not_yet(error)) {
-        in.error = error;
-        return false;
-    }
-    std::clearerr(in.stream);
-    if (error != EINTR)
-        wait_for(fileno(in.stream), POLLIN);
-    return true;
-}
-
-int input_byte_again(input& in)
-{
-    int c = EOF;
-    while (input_again(in) && (c = getc_unlocked(in.stream)) == EOF) {
-    }
-    return c;
+    if (!at_hand(in))
+        return 0;
+    *bytes = in.buffer + in.next;
+    std::size_t count = in.end - in.next;
+    in.next = in.end;
+    return count;
 }
 
 std::size_t input_read(input& in, void* buffer, std::size_t capacity)
 {
-    if (capacity == 0)
+    if (capacity == 0 || !at_hand(in))
         return 0;
-    if (!in.may_wait) {
-        std::size_t got;
-        while ((got = std::fread(buffer, 1, capacity, in.stream)) == 0 && input_again(in)) {
-        }
-        return got;
-    }
-    std::size_t ready = stream_buffered(in.stream);
-    if (ready > 0)
-        return std::fread(buffer, 1, ready < capacity ? ready : capacity, in.stream);
-    // The read below may wait for a long time: whatever is ready to go
-    // out goes now, so that a filter keeps pace with its input.
-    if (in.before_wait != nullptr)
-        output_flush(*in.before_wait);
-    int fd = fileno(in.stream);
-    for (;;) {
-        ssize_t got = read(fd, buffer, capacity);
-        if (got >= 0)
-            return static_cast<std::size_t>(got);
-        if (errno == EAGAIN || errno == EWOULDBLOCK) {
-            wait_for(fd, POLLIN);
-        } else if (errno != EINTR) {
-            in.error = errno;
-            return 0;
-        }
-    }
+    std::size_t count = std::min(capacity, in.end - in.next);
+    std::memcpy(buffer, in.buffer + in.next, count);
+    in.next += count;
+    return count;
 }
 
 std::size_t input_fill(input& in, void* buffer, std::size_t count)
@@ -277,22 +342,48 @@ std::size_t input_fill(input& in, void* buffer, std::size_t count)
     return done;
 }
 
-bool input_line(input& in, char* line, int size)
+int input_byte_refill(input& in)
 {
-    int length = 0;
-    // A line may begin with a NUL byte, so its length does not tell
-    // whether anything was read.
-    bool any = false;
+    return at_hand(in) ? in.buffer[in.next++] : EOF;
+}
+
+std::string_view input_line(input& in, std::size_t limit)
+{
+    std::size_t searched = 0; // bytes at hand already known to hold no newline
     for (;;) {
-        bool got = std::fgets(line + length, size - length, in.stream) != nullptr;
-        if (got) {
-            any = true;
-            length += static_cast<int>(std::strlen(line + length));
+        const char* start = reinterpret_cast<const char*>(in.buffer + in.next);
+        std::size_t held = in.end - in.next;
+        std::size_t span = std::min(held, limit);
+        const void* newline = std::memchr(start + searched, '\n', span - searched);
+        if (newline != nullptr || span == limit) {
+            std::size_t length =
+                newline != nullptr
+                    ? static_cast<std::size_t>(static_cast<const char*>(newline) - start) + 1
+                    : span;
+            in.next += length;
+            return std::string_view(start, length);
         }
-        // A line cut short by "not yet" is read on where it stopped.
-        bool whole = (got && !std::ferror(in.stream)) ||
-                     (length > 0 && (line[length - 1] == '\n' || length == size - 1));
-        if (whole || !input_again(in))
-            return any;
+        // The part of the line at hand moves to the front, where the line
+        // can grow to its limit.
+        std::memmove(in.buffer, start, held);
+        in.next = 0;
+        in.end = held;
+        searched = held;
+        if (!refill(in)) {
+            in.next = in.end;
+            // Empty but never null, so that callers may copy it as it is.
+            return std::string_view(reinterpret_cast<const char*>(in.buffer),
+                                    in.error != 0 ? 0 : held);
+        }
     }
+}
+
+int input_finish(input& in, const message_style& style, std::FILE* err)
+{
+    if (in.error == 0)
+        return 0;
+    if (!in.reported)
+        report_error(style, "read", in.what, in.error, err);
+    in.reported = true;
+    return 1;
 }

@@ -4,8 +4,11 @@
 // descriptors may be closed, pipes may be slow or non-blocking, disks fill
 // up. The rules for all of that live here, once:
 //   - no file a program opens lands on a closed standard descriptor;
-//   - "not yet" (EAGAIN, EINTR) means wait and go on, never the end;
-//   - a filter passes on what it has before it waits for more input;
+//   - "not yet" (EAGAIN, EINTR) means wait and go on, never the end, and
+//     never loses or moves a byte;
+//   - a read that fails is never the end of the input: it is reported;
+//   - a filter passes on what it has before it waits for more input, and
+//     stops waiting once the reader of its output has gone;
 //   - the first write that fails is remembered, the program stops working
 //     and says so once, in its own message style;
 //   - a stream that was never written to is not a write failure.
@@ -13,6 +16,7 @@
 
 #include <cstddef>
 #include <cstdio>
+#include <string_view>
 
 // How a program words its messages: <name><lead>message<tail>.
 struct message_style {
@@ -26,10 +30,11 @@ struct message_style {
 // 0, read-only for 1 and 2). Called first thing in main.
 void prepare_standard_descriptors();
 
-// Closes standard output at the end of a run and returns the exit status:
-// `status`, or 1 when it was 0 and bytes written to standard output were
-// lost (after one message on standard error in `style`). A standard output
-// that was closed and never written to is no failure.
+// Flushes and closes standard output at the end of a run and returns the
+// exit status: `status`, or 1 when it was 0 and bytes written to standard
+// output, through stdio or an `output`, were lost (after one message on
+// standard error in `style`). A standard output that was closed and never
+// written to is no failure.
 int finish_program(int status, const message_style& style);
 
 inline constexpr std::size_t output_buffer_size = 64 * 1024;
@@ -72,39 +77,71 @@ inline void output_byte(output& out, unsigned char byte)
 // failed write. The stream itself stays open: it belongs to the caller.
 int output_finish(output& out, const message_style& style, std::FILE* err);
 
-// Input read through its stdio stream, so that whatever the caller already
-// buffered or pushed back is read first.
+// Large next to the rows of an image or the lines of a text, so that a
+// file comes in a few large reads: on the `make bench` row "inkfence |
+// page.pbm (200 MB)" a run took 0.037 s with a buffer this size, and 0.047 s
+// with stdio's own (1.27x; release builds of both alternated 31 times,
+// medians of CPU time).
+inline constexpr std::size_t input_buffer_size = 128 * 1024;
+
+// Input read into a buffer of the layer's own with read(2) on the stream's
+// descriptor; a stream without one (an in-memory one) is read with fread.
+// Nothing else reads the stream, so a stream handed over must have nothing
+// buffered yet, as standard input at the start of main never has. Lines
+// come back with their length, so a NUL byte is data like any other, and
+// how the bytes arrive never changes what is read. With its buffer it is
+// too large for a stack frame: it lives in static storage.
 struct input {
     std::FILE* stream;
+    const char* what;    // named in the read-error message
+    int fd;              // -1: read with fread
     output* before_wait; // flushed before a read that may wait; may be null
+    int watched;         // before_wait's pipe or socket, watched while waiting; or -1
     bool may_wait;       // the descriptor is a pipe, terminal or socket
-    int error;           // errno of a read that failed; 0 at a clean end
+    bool ended;          // a read found the end of the input
+    int error;           // errno of a read that failed; 0 while none failed
+    bool reported;
+    std::size_t next; // the first byte of buffer not yet taken
+    std::size_t end;  // one past the last byte read into buffer
+    unsigned char buffer[input_buffer_size];
 };
 
-void input_start(input& in, std::FILE* stream, output* before_wait);
+// When before_wait is given and its stream is a pipe or socket whose
+// reader goes away while the input is waited for, the program ends as a
+// write to it would end it: by SIGPIPE, or, where that is ignored, with
+// the output failed (EPIPE) and the input ending there.
+void input_start(input& in, std::FILE* stream, const char* what, output* before_wait);
 
-// Up to `capacity` bytes: a whole block from a regular file, and from a
-// pipe or terminal what has arrived (at least one byte). 0 at the end of
-// the input or after a read error (then `in.error` is set).
+// The bytes at hand, reading when there are none: `*bytes` points at them
+// in the buffer until the next read, and they count as taken. 0 at the end
+// of the input or after a read error.
+std::size_t input_block(input& in, const unsigned char** bytes);
+
+// Up to `capacity` bytes: what the buffer holds, or else one read's worth
+// (a whole block from a regular file, what has arrived from a pipe). 0 at
+// the end of the input or after a read error (then `in.error` is set).
 std::size_t input_read(input& in, void* buffer, std::size_t capacity);
 
 // Exactly `count` bytes unless the input ends or fails first.
 std::size_t input_fill(input& in, void* buffer, std::size_t count);
 
-// After a stdio read from `in.stream` came back short: true when it was
-// only "not yet" (the stream is then ready to be read again), false at
-// the end of the input or after an error (recorded in `in.error`).
-bool input_again(input& in);
+int input_byte_refill(input& in);
 
-int input_byte_again(input& in);
-
-// The next byte, or EOF at the end of the input or after an error.
+// The next byte, or EOF at the end of the input or after a read error.
 inline int input_byte(input& in)
 {
-    int c = getc_unlocked(in.stream);
-    return c != EOF ? c : input_byte_again(in);
+    return in.next < in.end ? in.buffer[in.next++] : input_byte_refill(in);
 }
 
-// A line of at most `size` - 1 bytes into `line`, NUL-terminated, as fgets
-// gives it, but never cut short by "not yet". False when nothing was read.
-bool input_line(input& in, char* line, int size);
+// The next line with its newline, or its first `limit` bytes when it is
+// longer (limit <= input_buffer_size); the rest comes as the next line.
+// Valid until the next read from `in`. Empty at the end of the input, and
+// after a read error, which drops the part of the line read before it.
+// More input is read only while the bytes at hand hold no whole line.
+std::string_view input_line(input& in, std::size_t limit);
+
+// Writes, once a read has failed, the one line
+//   <name><lead>read error on <what>: <reason><tail>
+// to `err` (once, however often it is called). Returns 0, or 1 after a
+// failed read.
+int input_finish(input& in, const message_style& style, std::FILE* err);

@@ -13,7 +13,6 @@ message_style entfilt_style = {filter_variants[ENTFILT_VARIANT].name, ": ", ""};
 namespace
 {
 
-constexpr std::size_t in_size = 64 * 1024;
 constexpr unsigned char sep = 0x7F;
 
 // "&", "C", the set character, "-" and four hexadecimal digits; the final
@@ -59,7 +58,6 @@ static_assert(decimals[164].digits[0] == '1' && decimals[164].digits[2] == '4');
 std::array<bool, 256> stops;
 bool only_ampersand_stops;
 
-unsigned char in_buf[in_size];
 input in_stream;
 output out_buffer;
 
@@ -264,16 +262,20 @@ int filter_entities(const filter_variant& variant, std::FILE* in, std::FILE* out
     output_start(out_buffer, out, "standard output");
     // What a block gives goes on before the next read that may wait, so
     // the filter keeps pace with input that comes piece by piece.
-    input_start(in_stream, in, &out_buffer);
+    input_start(in_stream, in, "standard input", &out_buffer);
 
     output_format(out_buffer, "\\def\\CNSpreproc{%s}", variant.version);
+    const unsigned char* block;
     std::size_t got;
-    while (!output_failed(out_buffer) && (got = input_read(in_stream, in_buf, in_size)) > 0)
-        filter_block(in_buf, got);
-    if (current == state::matching)
+    while (!output_failed(out_buffer) && (got = input_block(in_stream, &block)) > 0)
+        filter_block(block, got);
+    // After a read error a reference still being matched may yet have
+    // completed: its characters are not written back.
+    if (current == state::matching && in_stream.error == 0)
         output_write(out_buffer, pending, pending_len);
     const message_style style = {variant.name, ": ", ""};
-    return output_finish(out_buffer, style, err);
+    int written = output_finish(out_buffer, style, err);
+    return input_finish(in_stream, style, err) | written;
 }
 
 int run_entfilt(int, char**, std::FILE* in, std::FILE* out, std::FILE* err)

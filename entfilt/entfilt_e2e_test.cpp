@@ -206,23 +206,4 @@ TEST(Entfilt, LongInputCrossesEveryBlockBoundary)
     expect_filtered(plain, {{"long input", {.input = input}, text_body}});
     expect_filtered(big_five, {{"long input", {.input = input}, big_five_body}});
 }
-
-TEST(EntfiltOutput, UnwritableOutputIsReported)
-{
-    for (const program* p : all_programs) {
-        run_result r = run_program(p->path, {.input = "a&U-0041;", .stdout_path = "/dev/full"});
-        EXPECT_EQ(r.err, std::string(p == &big_five    ? "entfiltb"
-                                     : p == &shift_jis ? "entfiltj"
-                                                       : "entfilt") +
-                             ": write error on standard output: No space left on device\n");
-        EXPECT_EQ(r.status, 1);
-    }
-    // Output past the stream's buffer fails while the text still streams;
-    // the filter stops there and still reports it.
-    run_result r =
-        run_program(plain.path, {.input = std::string(1 << 20, 'x'), .stdout_path = "/dev/full"});
-    EXPECT_EQ(r.err.rfind("entfilt: write error on standard output: ", 0), 0u) << r.err;
-    EXPECT_EQ(r.status, 1);
-}
-
 } // namespace

@@ -52,6 +52,7 @@ struct hexfont_args {
 
 // File-level, so the derived output name stays reachable until the exit.
 hexfont_args args;
+input font_source;
 output font_buffer;
 output trace_buffer;
 
@@ -246,7 +247,12 @@ message_style hexfont_style = {program_name, ": ", ""};
 int convert_font(input& in, output& font, output* trace, const char* input_name)
 {
     int type = 0;
-    switch (convert_segments(in, font, trace, &type)) {
+    outcome done = convert_segments(in, font, trace, &type);
+    // A read that failed, not the byte it did not give, is what stopped the
+    // conversion.
+    if (done != outcome::output_failed && input_finish(in, hexfont_style, stderr) != 0)
+        return 1;
+    switch (done) {
     case outcome::segment_done:
     case outcome::end_of_font:
         return 0;
@@ -275,12 +281,11 @@ int run_hexfont(int argc, char** argv, [[maybe_unused]] std::FILE* in, std::FILE
         exit_with_message("Can't open %s\n", args.input_name);
     std::FILE* font_out = open_output(font_in, args.input_name, args.output_name);
 
-    input source;
-    input_start(source, font_in, nullptr);
+    input_start(font_source, font_in, args.input_name, nullptr);
     output_start(font_buffer, font_out, args.output_name);
     output_start(trace_buffer, out, "standard output");
-    int status =
-        convert_font(source, font_buffer, args.verbose ? &trace_buffer : nullptr, args.input_name);
+    int status = convert_font(font_source, font_buffer, args.verbose ? &trace_buffer : nullptr,
+                              args.input_name);
 
     int written = close_output(font_out, err);
     kpse_fclose_trace(font_in);

@@ -10,6 +10,7 @@
 namespace
 {
 
+input in;
 output font;
 output trace;
 
@@ -23,8 +24,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     std::fwrite(data, 1, size, file);
     std::rewind(file);
-    input in;
-    input_start(in, file, nullptr);
+    input_start(in, file, "fuzz.pfb", nullptr);
     output_start(font, sink, "/dev/null");
     output_start(trace, sink, "standard output");
     convert_font(in, font, &trace, "fuzz.pfb");

@@ -1,4 +1,6 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
+#include <unistd.h>
+
 #include <cstdio>
 #include <string>
 
@@ -29,6 +31,7 @@ std::string read_all(std::FILE* stream)
     return text;
 }
 
+input in;
 output font;
 output trace;
 
@@ -37,8 +40,7 @@ conversion convert(const std::string& pfb, bool verbose = true)
     input_bytes source(pfb);
     std::FILE* out = std::tmpfile();
     std::FILE* trace_file = std::tmpfile();
-    input in;
-    input_start(in, source.stream(), nullptr);
+    input_start(in, source.stream(), "in.pfb", nullptr);
     output_start(font, out, "out.pfa");
     output_start(trace, trace_file, "standard output");
     testing::internal::CaptureStderr();
@@ -47,7 +49,9 @@ conversion convert(const std::string& pfb, bool verbose = true)
     output_flush(trace);
     conversion result{status, read_all(out), read_all(trace_file),
                       testing::internal::GetCapturedStderr(), 0};
-    result.input_left = static_cast<long>(pfb.size()) - std::ftell(source.stream());
+    // What was read from the file but not yet taken by the conversion counts.
+    result.input_left = static_cast<long>(pfb.size() + in.end - in.next) -
+                        lseek(fileno(source.stream()), 0, SEEK_CUR);
     std::fclose(out);
     std::fclose(trace_file);
     return result;
@@ -160,13 +164,12 @@ TEST(HexfontConversion, StopsWhenTheOutputFails)
 {
     std::string pfb = pfb_segment(2, counting_bytes(300000)) + pfb_end();
     input_bytes source(pfb);
-    input in;
-    input_start(in, source.stream(), nullptr);
+    input_start(in, source.stream(), "in.pfb", nullptr);
     std::FILE* out = std::fopen("/dev/full", "wb");
     ASSERT_NE(out, nullptr);
     output_start(font, out, "/dev/full");
     EXPECT_EQ(convert_font(in, font, nullptr, "in.pfb"), 1);
     EXPECT_TRUE(output_failed(font));
-    EXPECT_LT(std::ftell(source.stream()), static_cast<long>(pfb.size()));
+    EXPECT_LT(lseek(fileno(source.stream()), 0, SEEK_CUR), static_cast<long>(pfb.size()));
     std::fclose(out);
 }

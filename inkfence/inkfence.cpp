@@ -22,18 +22,6 @@ constexpr const char* stdin_name = "- STDIN -";
 // One header read takes at most line_buffer_size - 1 characters.
 constexpr int line_buffer_size = 1024;
 
-// Rows are short next to what one read of the input can bring in; a larger
-// buffer for a named file turns thousands of small reads into a few large
-// ones. A stream the caller hands over keeps the buffer it has. On the
-// `make bench` row "inkfence | page.pbm (200 MB)" a run takes 0.037 s, and
-// 0.047 s with the stream's own buffer (1.27x; release builds of both
-// alternated 31 times, medians of CPU time); rows of the pixmap are long
-// enough to be read past any buffer.
-constexpr std::size_t file_buffer_size = std::size_t{1} << 17;
-// Handed to the named file's stream, which is closed before compute_box
-// returns.
-char file_buffer[file_buffer_size];
-
 // A row longer than this is refused as if the memory could not be had: a
 // width near 2^32 in a header would otherwise ask for gigabytes before a
 // single raster byte has been seen.
@@ -209,6 +197,7 @@ namespace
 {
 
 output out_buffer;
+input in_stream;
 
 struct image_header {
     bool bitmap = false;
@@ -225,15 +214,19 @@ struct ink_extent {
 
 bool at_end(const input& in)
 {
-    return std::feof(in.stream) || std::ferror(in.stream);
+    return in.ended || in.error != 0;
 }
 
 // Reads one header line as the image format defines its text part: up to
-// the newline or line_buffer_size - 1 characters. False when nothing could
-// be read; a read error counts as the end of the input.
+// the newline or line_buffer_size - 1 characters, NUL-terminated (a NUL
+// inside ends the text the header is read from). False when nothing could
+// be read.
 bool read_header_line(input& in, char* line)
 {
-    return input_line(in, line, line_buffer_size);
+    std::string_view text = input_line(in, line_buffer_size - 1);
+    std::memcpy(line, text.data(), text.size());
+    line[text.size()] = '\0';
+    return !text.empty();
 }
 
 // Lines before the magic line are skipped; the magic line is the whole
@@ -283,7 +276,8 @@ unsigned char* allocate_row(std::uint64_t row_bytes)
 }
 
 // Scans rows until all are done or one cannot be read complete (then with
-// the warning); the rows already scanned keep their effect.
+// the warning, unless a read failed); the rows already scanned keep their
+// effect.
 ink_extent scan_rows(input& in, const image_header& header, unsigned char* row,
                      std::uint64_t row_bytes, const char* name, std::FILE* err)
 {
@@ -300,6 +294,8 @@ ink_extent scan_rows(input& in, const image_header& header, unsigned char* row,
     for (std::uint32_t r = 0; r < header.height; ++r) {
         // A zero-length row cannot be read complete either.
         if (row_bytes == 0 || input_fill(in, row, row_bytes) != row_bytes) {
+            if (in.error != 0)
+                break;
             std::fprintf(err, "%s: WARNING -- fread incomplete - file %s seems to be corrupt\n",
                          program_name, name);
             break;
@@ -329,19 +325,23 @@ point_box box_of(const ink_extent& ink, std::uint32_t height, const inkfence_set
 
 // Whatever follows the first image (more images, trailing bytes) is
 // consumed so that a writer on a pipe is never cut off.
-void drain(input& in, void* buffer, std::size_t size)
+void drain(input& in)
 {
-    while (input_read(in, buffer, size) > 0) {
+    const unsigned char* block;
+    while (input_block(in, &block) > 0) {
     }
 }
 
 // Everything from the header to the printed box; the caller owns the input.
+// A read that fails is reported after the box of the rows read before it.
 int measure(input& in, const char* name, const inkfence_settings& settings, output& out,
             std::FILE* err)
 {
     char line[line_buffer_size];
     image_header header;
     if (!read_header(in, line, &header)) {
+        if (input_finish(in, inkfence_style, err) != 0)
+            return 1;
         std::fprintf(err, "%s: ERROR -- %s is not in ppmraw or pbmraw format\n", program_name,
                      name);
         return 1;
@@ -356,17 +356,13 @@ int measure(input& in, const char* name, const inkfence_settings& settings, outp
     }
     const ink_extent ink = scan_rows(in, header, row, row_bytes, name, err);
     const point_box box = box_of(ink, header.height, settings);
-
-    if (row_bytes >= line_buffer_size)
-        drain(in, row, static_cast<std::size_t>(row_bytes));
-    else
-        drain(in, line, line_buffer_size);
+    drain(in);
     std::free(row);
 
     output_format(out, "%%%%BoundingBox: %lld %lld %lld %lld\n", box.llx, box.lly, box.urx,
                   box.ury);
     output_format(out, "%%%%HiResBoundingBox: %f %f %f %f\n", box.hx0, box.hy0, box.hx1, box.hy1);
-    return 0;
+    return input_finish(in, inkfence_style, err);
 }
 
 // Opens the named file (or takes `standard_input`), measures the first
@@ -383,12 +379,11 @@ int compute_box(const inkfence_settings& settings, std::FILE* standard_input, ou
                          settings.input_name);
             return 1;
         }
-        std::setvbuf(file, file_buffer, _IOFBF, file_buffer_size);
     }
-    input in;
-    input_start(in, file != nullptr ? file : standard_input, nullptr);
+    input_start(in_stream, file != nullptr ? file : standard_input,
+                file != nullptr ? settings.input_name : "standard input", nullptr);
     int status =
-        measure(in, file != nullptr ? settings.input_name : stdin_name, settings, out, err);
+        measure(in_stream, file != nullptr ? settings.input_name : stdin_name, settings, out, err);
     if (file != nullptr)
         std::fclose(file);
     return status;

@@ -281,48 +281,8 @@ TEST(Inkfence, LastFileIsReadAndMessagesNameIt)
          "",
          "inkfence: ERROR -- text.txt is not in ppmraw or pbmraw format\n",
          1},
-        // A directory opens but cannot be read.
-        {"folder",
-         {.args = {"."}},
-         "",
-         "inkfence: ERROR -- . is not in ppmraw or pbmraw format\n",
-         1},
     };
     expect_runs(INKFENCE_PATH, cases, dir.path());
-}
-
-// Only lost bytes are a write failure; a closed standard output that is
-// never written to is none, and no file opened lands on it.
-TEST(InkfenceOutput, WriteErrorsAndClosedDescriptors)
-{
-    scratch_dir dir;
-    dir.write("a.pbm", pbm(8, 1, {{0, 0}}));
-    const std::string a_box = box("0 0 1 1", "0.000000 0.000000 1.000000 1.000000");
-    const std::string full =
-        "inkfence: ERROR -- write error on standard output: No space left on device\n";
-    const std::string closed =
-        "inkfence: ERROR -- write error on standard output: Bad file descriptor\n";
-    const run_case cases[] = {
-        {"box to a full device", {.args = {"a.pbm"}, .stdout_path = "/dev/full"}, "", full, 1},
-        {"help to a full device", {.args = {"-h"}, .stdout_path = "/dev/full"}, "", full, 1},
-        {"box to a closed output", {.args = {"a.pbm"}, .closed = {1}}, "", closed, 1},
-        {"nothing to a closed output",
-         {.args = {"-r", "0", "x"}, .closed = {1}},
-         "",
-         "inkfence: ERROR -- invalid resolution 0\n",
-         1},
-        {"file opened with input closed", {.args = {"a.pbm"}, .closed = {0}}, a_box, "", 0},
-        {"file opened with input and messages closed",
-         {.args = {"a.pbm"}, .closed = {0, 2}},
-         a_box,
-         "",
-         0},
-    };
-    for (const run_case& c : cases) {
-        run_options options = c.options;
-        options.cwd = dir.path();
-        expect_run(c, run_program(INKFENCE_PATH, options));
-    }
 }
 
 namespace

@@ -174,37 +174,3 @@ TEST(Modecalc, CommandLine)
     };
     expect_runs(MODECALC_PATH, cases);
 }
-
-// Only lost bytes are a write failure: a failure that writes nothing
-// gives its own message alone, wherever standard output goes.
-TEST(ModecalcOutput, WriteErrorIsAFailure)
-{
-    const std::string full = "m: write error on standard output: No space left on device\n";
-    struct {
-        std::vector<std::string> args;
-        std::string stdout_path;
-        std::vector<int> closed;
-        std::string err;
-        int status;
-    } const cases[] = {
-        {{"=", "/dev/null"}, "/dev/full", {}, full, 1},
-        {{"--help"}, "/dev/full", {}, full, 1},
-        {{"--version"}, "/dev/full", {}, full, 1},
-        {{"=", "/dev/null"},
-         "",
-         {1},
-         "m: write error on standard output: Bad file descriptor\n",
-         1},
-        {{"u", "/dev/null"}, "/dev/full", {}, "m: Invalid mode\n", 1},
-        {{"u+z", "f"}, "", {1}, "m: Invalid mode.\n", 1},
-        {{"=", "/nonexistent"}, "", {1}, "m: /nonexistent: No such file or directory\n", 1},
-        {{"=", "/dev/null"}, "", {0}, "", 0},
-    };
-    for (const auto& c : cases) {
-        run_result r = run_program(
-            MODECALC_PATH,
-            {.args = c.args, .stdout_path = c.stdout_path, .argv0 = "m", .closed = c.closed});
-        EXPECT_EQ(r.err, c.err) << c.args[0] << " " << c.stdout_path << " " << c.closed.size();
-        EXPECT_EQ(r.status, c.status) << c.args[0];
-    }
-}

@@ -50,15 +50,6 @@ static_assert(rows_in_check_order() && checks.size() == check_custom_dollar + 1)
 input in_stream;
 output out_buffer;
 
-// Input is read in blocks and cut into lines here rather than with fgets,
-// so that a line's true length is known even when it holds NUL bytes.
-constexpr std::size_t in_buf_size = 1 << 16;
-static_assert(in_buf_size > line_max);
-char in_buf[in_buf_size];
-std::size_t in_pos;
-std::size_t in_end;
-bool in_done;
-
 char page_number[page_number_max];
 std::size_t page_len;
 
@@ -68,32 +59,13 @@ ref_entry store[group_max + 1];
 std::uint64_t order[group_max];
 std::uint64_t radix_spare[group_max];
 
-// The next line, at most line_max bytes with its newline; it stays valid
-// until the next call. Empty at the end of the input; a read error counts
-// as the end. More input is waited for only when the bytes at hand hold no
-// whole line, so a page is written as soon as the line after it arrives.
+// The next line, at most line_max bytes with its newline; empty at the
+// end of the input or after a read error. More input is waited for only
+// when the bytes at hand hold no whole line, so a page is written as soon
+// as the line after it arrives.
 std::string_view read_line()
 {
-    for (;;) {
-        const char* start = in_buf + in_pos;
-        std::size_t avail = in_end - in_pos;
-        std::size_t span = avail < line_max ? avail : line_max;
-        const void* newline = std::memchr(start, '\n', span);
-        if (newline != nullptr || span == line_max || in_done) {
-            std::size_t len =
-                newline != nullptr
-                    ? static_cast<std::size_t>(static_cast<const char*>(newline) - start) + 1
-                    : span;
-            in_pos += len;
-            return std::string_view(start, len);
-        }
-        std::memmove(in_buf, start, avail);
-        in_pos = 0;
-        in_end = avail;
-        std::size_t got = input_read(in_stream, in_buf + in_end, in_buf_size - in_end);
-        in_end += got;
-        in_done = got == 0;
-    }
+    return input_line(in_stream, line_max);
 }
 
 void write_group(std::size_t line_count)
@@ -197,12 +169,20 @@ void radix_sort(std::uint64_t* order, std::size_t count)
         std::memcpy(order, from, count * sizeof *order);
 }
 
-// The main loop over groups; the status of the failed check, or 0.
+// A read that fails ends the run as a failed check does, with an empty
+// offending line.
+int read_failed(std::FILE* err)
+{
+    output_flush(out_buffer);
+    return input_finish(in_stream, pagesift_style, err);
+}
+
+// The main loop over groups; the status of the failed check or read, or 0.
 int sift(std::FILE* err)
 {
     std::string_view line = read_line();
     if (line.empty())
-        return 0;
+        return read_failed(err);
     for (;;) {
         if (line[0] != '!')
             return fail(check_missing_bang, line, err);
@@ -225,6 +205,8 @@ int sift(std::FILE* err)
             order[line_count] = order_entry(store[slot], slot);
             ++line_count;
         }
+        if (line.empty() && in_stream.error != 0)
+            return read_failed(err);
         sort_group(order, line_count, store);
         write_group(line_count);
         // Once output is lost there is no point in reading on.
@@ -352,11 +334,8 @@ void sort_group(std::uint64_t* order, std::size_t count, const ref_entry* store)
 
 int run_pagesift(int, char**, std::FILE* in, std::FILE* out, std::FILE* err)
 {
-    input_start(in_stream, in, &out_buffer);
-    in_pos = 0;
-    in_end = 0;
-    in_done = false;
     output_start(out_buffer, out, "standard output");
+    input_start(in_stream, in, "standard input", &out_buffer);
     int status = sift(err);
     // A failed check keeps its own status even if the output failed too.
     int written = output_finish(out_buffer, pagesift_style, err);

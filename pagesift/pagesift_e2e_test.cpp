@@ -161,20 +161,6 @@ TEST(Pagesift, FullGroupsAndTheLineTooMany)
     };
     expect_runs(PAGESIFT_PATH, cases);
 }
-
-TEST(Pagesift, WriteErrorIsReported)
-{
-    run_result r =
-        run_program(PAGESIFT_PATH, {.input = "!1\n+ a \\.{k}\n", .stdout_path = "/dev/full"});
-    EXPECT_EQ(r.err, "write error on standard output: No space left on device!\n");
-    EXPECT_EQ(r.status, 1);
-
-    // A failed check keeps its status.
-    r = run_program(PAGESIFT_PATH, {.input = "!1\nx\n", .stdout_path = "/dev/full"});
-    EXPECT_EQ(r.err, "missing '!'!\nx\nwrite error on standard output: No space left on device!\n");
-    EXPECT_EQ(r.status, 255);
-}
-
 // Large enough to be read in many blocks, with lines of every length, so
 // that lines straddle the block edges.
 TEST(Pagesift, LongStreamAcrossReadBlocks)

@@ -5,6 +5,7 @@
 // period takes the next piece as more reference text.
 #include "unidex.h"
 
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 
@@ -38,6 +39,7 @@ node* block_end;
 std::FILE* message_stream = stderr;
 entry* tail = &entry_list;
 
+input in_stream;
 char line_buf[line_size];
 char key_buf[key_size];
 char title_buf[title_size];
@@ -56,9 +58,24 @@ constexpr std::size_t title_marker_length = sizeof title_marker - 1;
     std::exit(status_no_strings);
 }
 
+// The next piece into line_buf, NUL-terminated, as the rest of the reader
+// takes it: a NUL byte inside ends the piece's text.
 bool read_piece(input& in)
 {
-    return input_line(in, line_buf, static_cast<int>(line_size));
+    std::string_view piece = input_line(in, line_size - 1);
+    std::memcpy(line_buf, piece.data(), piece.size());
+    line_buf[piece.size()] = '\0';
+    return !piece.empty();
+}
+
+// A file that cannot be opened for want of memory ends the run as the
+// pools do when they run out.
+std::FILE* open_file(const char* name)
+{
+    std::FILE* file = std::fopen(name, "r");
+    if (file == nullptr && errno == ENOMEM)
+        out_of_strings();
+    return file;
 }
 
 void report_unreadable(const char* name)
@@ -220,9 +237,8 @@ bool scan_title(std::FILE* source, const char* name)
 {
     saved_title = nullptr;
     title_buf[0] = '\0';
-    input in;
-    input_start(in, source, nullptr);
-    while (read_piece(in)) {
+    input_start(in_stream, source, name, nullptr);
+    while (read_piece(in_stream)) {
         if (std::strncmp(line_buf, title_marker, title_marker_length) != 0)
             continue;
         // Without a "}" the title runs to the end of the piece, newline and all.
@@ -232,7 +248,7 @@ bool scan_title(std::FILE* source, const char* name)
         title_buf[n] = '\0';
         return true;
     }
-    if (reading_failed(in, name))
+    if (reading_failed(in_stream, name))
         return false;
     std::fprintf(message_stream, "unidex: (no title found in file %s)\n", name);
     return true;
@@ -240,23 +256,22 @@ bool scan_title(std::FILE* source, const char* name)
 
 void read_index(std::FILE* index, const char* name)
 {
-    input in;
-    input_start(in, index, nullptr);
-    while (read_piece(in)) {
+    input_start(in_stream, index, name, nullptr);
+    while (read_piece(in_stream)) {
         if (line_buf[0] == '\\' && line_buf[1] == 'I') {
-            if (!read_entry(in, name))
+            if (!read_entry(in_stream, name))
                 break;
         } else if (line_buf[0] != '\n') {
             std::fprintf(message_stream, "unidex: couldn't deal with `%.10s...' in file %s!\n",
                          line_buf, name);
         }
     }
-    reading_failed(in, name);
+    reading_failed(in_stream, name);
 }
 
 void read_document(const char* name)
 {
-    std::FILE* source = std::fopen(name, "r");
+    std::FILE* source = open_file(name);
     if (source == nullptr) {
         report_unreadable(name);
         return;
@@ -281,7 +296,7 @@ void read_document(const char* name)
         out_of_strings();
     std::memcpy(index_name, name, length - 3);
     std::memcpy(index_name + length - 3, "idx", 4);
-    std::FILE* index = std::fopen(index_name, "r");
+    std::FILE* index = open_file(index_name);
     if (index == nullptr) {
         report_unreadable(index_name);
     } else {

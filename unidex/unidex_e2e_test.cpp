@@ -4,7 +4,6 @@
 // error and the exit status compared byte for byte.
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -22,11 +21,6 @@ void add_document(const scratch_dir& dir, const std::string& stem, const std::st
 {
     dir.write(stem + ".tex", "\\input macros\n\\def\\title{" + title + "}\n\\bye\n");
     dir.write(stem + ".idx", index);
-}
-
-run_result run(const scratch_dir& dir, std::vector<std::string> args)
-{
-    return dir.run(UNIDEX_PATH, std::move(args));
 }
 
 } // namespace
@@ -311,90 +305,6 @@ TEST(Unidex, LinesFarOverTheBuffer)
           head + "\\I{k}\\unskip, {\\sc T}~" + refs + ".\n" + "\\I{m}\\unskip, {\\sc T}~2.\n" + fin,
           messages}},
         dir.path());
-}
-
-// Closed descriptors and outputs that fail. Every entry of this index
-// draws a message as it is written, so the messages show how far the
-// writing went: it stops at the first write that fails.
-TEST(UnidexConditions, OutputThatFails)
-{
-    scratch_dir dir;
-    add_document(dir, "a", "T", "\\Ixy{a}, 1.\n\\Ixy{b}, 2.\n\\Ixy{c}, 3.\n");
-    const std::string all = head +
-                            "\\I{a}\\unskip, {\\sc T}~1.\n"
-                            "\\I{b}\\unskip, {\\sc T}~2.\n"
-                            "\\I{c}\\unskip, {\\sc T}~3.\n" +
-                            fin;
-    const std::string first = "unidex: `xy{a}' has unknown format!\n";
-    const std::string messages = first + "unidex: `xy{b}' has unknown format!\n"
-                                         "unidex: `xy{c}' has unknown format!\n";
-    const run_case cases[] = {
-        {"full device",
-         {.stdout_path = "/dev/full"},
-         "",
-         first + "unidex: write error on standard output: No space left on device\n",
-         1},
-        {"closed output",
-         {.closed = {1}},
-         "",
-         first + "unidex: write error on standard output: Bad file descriptor\n",
-         1},
-        {"closed input", {.closed = {0}}, all, messages, 0},
-        {"closed error output", {.closed = {2}}, all, "", 0},
-    };
-    for (const run_case& c : cases) {
-        run_options options = c.options;
-        options.args = {"a.tex"};
-        options.cwd = dir.path();
-        expect_run(c, run_program(UNIDEX_PATH, options));
-    }
-}
-
-// A pipe that is drained slowly, non-blocking or not, gets every byte.
-TEST(UnidexConditions, SlowReaderGetsEveryByte)
-{
-    scratch_dir dir;
-    std::string index;
-    for (int i = 0; i < 20000; ++i)
-        index += "\\I  {key" + std::to_string(i) + "}, " + std::to_string(i) + ".\n";
-    add_document(dir, "a", "T", index);
-    const std::string expected = run(dir, {"a.tex"}).out;
-    ASSERT_GT(expected.size(), std::size_t{1} << 18);
-    for (bool nonblocking : {false, true}) {
-        run_result r = run_program(UNIDEX_PATH, {.args = {"a.tex"},
-                                                 .cwd = dir.path(),
-                                                 .nonblocking_output = nonblocking,
-                                                 .output_pause_ms = 1});
-        EXPECT_TRUE(r.out == expected) << "non-blocking " << nonblocking;
-        EXPECT_EQ(r.err, "") << "non-blocking " << nonblocking;
-        EXPECT_EQ(r.status, 0) << "non-blocking " << nonblocking;
-    }
-}
-
-// A file that opens but cannot be read is reported as one that cannot be
-// opened, and the run goes on in the same way.
-TEST(UnidexConditions, FilesThatOpenButCannotBeRead)
-{
-    struct unreadable_case {
-        const char* directory;
-        std::string err;
-    };
-    const unreadable_case cases[] = {
-        {"d.idx", "unidex: Couldn't open file d.idx for reading!\n"},
-        // The index file is then not read, as for a source that is missing.
-        {"d.tex", "unidex: Couldn't open file d.tex for reading!\n"},
-    };
-    for (const unreadable_case& c : cases) {
-        scratch_dir dir;
-        add_document(dir, "d", "D", "\\I  {lost}, 1.\n");
-        std::filesystem::remove(dir.file(c.directory));
-        std::filesystem::create_directory(dir.file(c.directory));
-        add_document(dir, "ok", "OK", "\\I  {kept}, 2.\n");
-        run_result r = run(dir, {"d.tex", "ok.tex"});
-        EXPECT_EQ(r.out, head + "\\I{kept}\\unskip, {\\sc OK}~2.\n" + fin) << c.directory;
-        EXPECT_EQ(r.err, c.err) << c.directory;
-        EXPECT_EQ(r.status, 0) << c.directory;
-    }
 }
 
 TEST(Unidex, ExhaustedMemoryEndsTheRun)

@@ -99,6 +99,7 @@ namespace
 {
 
 output out_buffer;
+input in_stream;
 
 constexpr std::array<const char*, 7> header_formats = {
     "ctp_length     : %3x(%3d)\n",   "ctp_input      : %3x(%3d)\n", "ctp_output     : %3x(%3d)\n",
@@ -305,9 +306,14 @@ int run_xlatdump(int argc, char** argv, std::FILE*, std::FILE* out, std::FILE* e
         return die((std::string(argv[1]) + " not found").c_str(), err);
     // xfopen ends the program with the library's own message when the open
     // fails, so the stream is always usable here.
-    input file;
-    input_start(file, xfopen(found, "rb"), nullptr);
-    if (const char* reason = dump_file(file, out_buffer))
+    input_start(in_stream, xfopen(found, "rb"), found, nullptr);
+    if (const char* reason = dump_file(in_stream, out_buffer)) {
+        // A read that failed is named as such, not as the end it looked like.
+        if (in_stream.error != 0) {
+            output_flush(out_buffer);
+            return input_finish(in_stream, xlatdump_style, err);
+        }
         return die(reason, err);
+    }
     return output_finish(out_buffer, xlatdump_style, err);
 }

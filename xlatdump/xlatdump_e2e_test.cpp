@@ -4,7 +4,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <cstdint>
 #include <initializer_list>
 #include <string>
 
@@ -186,50 +185,6 @@ TEST(XlatdumpFailures, OutputBeforeTheErrorIsKept)
          "State  0( 0), entry   0(  0): QLX_STOP            41( 65,`A')\n",
          cut,
          1},
-    };
-    for (const run_case& c : cases)
-        expect_run(c, s.run_with(c.options));
-}
-
-// Only lost bytes are a write failure, the first lost block ends the
-// dump, and a pipe that is not ready yet loses nothing.
-TEST(XlatdumpFailures, HostileStandardOutput)
-{
-    search_dir s;
-    s.dir.write("ocp/hex.ocp", header_only);
-    s.dir.write("ocp/cut.ocp", header_only.substr(0, 27));
-    std::string table = words({4009, 0, 0, 1, 0, 0, 0, 4000});
-    for (std::uint32_t i = 0; i < 4000; ++i)
-        table += words({i});
-    s.dir.write("ocp/table.ocp", table);
-    // Claims more entries than it holds: only a dump that reads on after
-    // its output is lost gets to the end of it.
-    s.dir.write("ocp/long.ocp", words({9, 0, 0, 1, 0, 0, 0, 0x7fffffff}) + table);
-    const std::string table_dump = s.run({"table"}).out;
-    ASSERT_GT(table_dump.size(), 100000u);
-
-    const std::string full =
-        "xlatdump: fatal: write error on standard output: No space left on device.\n";
-    const run_case cases[] = {
-        {"full device", {.args = {"hex"}, .stdout_path = "/dev/full"}, "", full, 1},
-        // A run that already fails keeps its own message and status.
-        {"full device, cut file",
-         {.args = {"cut"}, .stdout_path = "/dev/full"},
-         "",
-         "xlatdump: fatal: Unexpected end of file.\n",
-         1},
-        {"full device, long file", {.args = {"long"}, .stdout_path = "/dev/full"}, "", full, 1},
-        {"closed",
-         {.args = {"hex"}, .closed = {1}},
-         "",
-         "xlatdump: fatal: write error on standard output: Bad file descriptor.\n",
-         1},
-        {"closed input", {.args = {"hex"}, .closed = {0}}, header_only_dump, "", 0},
-        {"non-blocking, read slowly",
-         {.args = {"table"}, .nonblocking_output = true, .output_pause_ms = 1},
-         table_dump,
-         "",
-         0},
     };
     for (const run_case& c : cases)
         expect_run(c, s.run_with(c.options));

@@ -12,13 +12,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 {
     static std::FILE* sink = std::fopen("/dev/null", "wb");
     static output out;
+    static input in;
     if (size == 0 || sink == nullptr)
         return 0;
     std::FILE* stream = fmemopen(const_cast<std::uint8_t*>(data), size, "rb");
     if (stream == nullptr)
         return 0;
-    input in;
-    input_start(in, stream, nullptr);
+    input_start(in, stream, "fuzz.ocp", nullptr);
     output_start(out, sink, "/dev/null");
     dump_file(in, out);
     output_flush(out);

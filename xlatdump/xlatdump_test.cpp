@@ -20,14 +20,14 @@ struct dump_result {
     std::string reason; // empty when the dump completed
 };
 
+input in;
 output out_buffer;
 
 dump_result dump(const std::string& file)
 {
     input_bytes bytes(file);
     captured_output out;
-    input in;
-    input_start(in, bytes.stream(), nullptr);
+    input_start(in, bytes.stream(), "in.ocp", nullptr);
     output_start(out_buffer, out.stream(), "memory");
     const char* reason = dump_file(in, out_buffer);
     output_flush(out_buffer);

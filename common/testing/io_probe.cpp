@@ -2,6 +2,7 @@
 // A tiny program on the shared I/O layer, so that the layer can be tried
 // against real devices, closed descriptors and slow or non-blocking pipes:
 //   io_probe write TEXT...   writes the texts to standard output
+//   io_probe printf TEXT...  the same through stdio
 //   io_probe copy            copies standard input to standard output
 //   io_probe open FILE       writes "data" into FILE, "trace" to standard
 //                            output and "message" to standard error
@@ -15,6 +16,7 @@ namespace
 
 constexpr message_style probe_style = {"probe", ": ", "."};
 output out;
+input in;
 unsigned char block[8192];
 
 int probe(int argc, char** argv)
@@ -23,9 +25,11 @@ int probe(int argc, char** argv)
     if (argc >= 2 && std::strcmp(argv[1], "write") == 0) {
         for (int i = 2; i < argc; ++i)
             output_text(out, argv[i]);
+    } else if (argc >= 2 && std::strcmp(argv[1], "printf") == 0) {
+        for (int i = 2; i < argc; ++i)
+            std::printf("%s", argv[i]);
     } else if (argc >= 2 && std::strcmp(argv[1], "copy") == 0) {
-        input in;
-        input_start(in, stdin, &out);
+        input_start(in, stdin, "standard input", &out);
         std::size_t got;
         while (!output_failed(out) && (got = input_read(in, block, sizeof block)) > 0)
             output_write(out, block, got);
@@ -41,7 +45,8 @@ int probe(int argc, char** argv)
     } else {
         return 2;
     }
-    return output_finish(out, probe_style, stderr);
+    int written = output_finish(out, probe_style, stderr);
+    return input_finish(in, probe_style, stderr) | written;
 }
 
 } // namespace

@@ -28,6 +28,16 @@ namespace
     _exit(127);
 }
 
+// Puts the file at `path` on the child's descriptor `fd`.
+void redirect(const std::string& path, int fd, int flags)
+{
+    int opened = open(path.c_str(), flags, 0644);
+    if (opened < 0)
+        child_fail(path.c_str());
+    dup2(opened, fd);
+    close(opened);
+}
+
 void set_nonblocking(int fd)
 {
     fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
@@ -83,17 +93,15 @@ run_result run_program(const std::string& program, const run_options& options)
         return result;
     }
     if (pid == 0) {
-        signal(SIGPIPE, SIG_DFL);
-        dup2(in_pipe[0], 0);
-        if (options.stdout_path.empty()) {
+        signal(SIGPIPE, options.sigpipe_ignored ? SIG_IGN : SIG_DFL);
+        if (options.stdin_path.empty())
+            dup2(in_pipe[0], 0);
+        else
+            redirect(options.stdin_path, 0, O_RDONLY);
+        if (options.stdout_path.empty())
             dup2(out_pipe[1], 1);
-        } else {
-            int fd = open(options.stdout_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-            if (fd < 0)
-                child_fail(options.stdout_path.c_str());
-            dup2(fd, 1);
-            close(fd);
-        }
+        else
+            redirect(options.stdout_path, 1, O_WRONLY | O_CREAT | O_TRUNC);
         dup2(err_pipe[1], 2);
         for (int fd : {in_pipe[0], in_pipe[1], out_pipe[0], out_pipe[1], err_pipe[0], err_pipe[1]})
             close(fd);
@@ -202,6 +210,11 @@ run_result run_program(const std::string& program, const run_options& options)
                 sinks[i]->append(buf, static_cast<std::size_t>(n));
                 if (i == 0)
                     next_output = clock::now() + std::chrono::milliseconds(options.output_pause_ms);
+                if (i == 0 && options.close_output_after > 0 &&
+                    result.out.size() >= options.close_output_after) {
+                    close(out_fd);
+                    out_fd = -1;
+                }
             } else if (n == 0 || errno != EAGAIN) {
                 close(*read_fds[i]);
                 *read_fds[i] = -1;
@@ -232,6 +245,11 @@ void expect_run(const run_case& expected, const run_result& got)
         EXPECT_EQ(got.out, expected.out) << expected.name;
     EXPECT_EQ(got.err, expected.err) << expected.name;
     EXPECT_EQ(got.status, expected.status) << expected.name;
+    EXPECT_FALSE(got.timed_out) << expected.name;
+    if (expected.options.hold_input_until > 0 &&
+        expected.out.size() >= expected.options.hold_input_until) {
+        EXPECT_TRUE(got.output_before_eof) << expected.name;
+    }
 }
 
 void expect_runs(const std::string& program, const std::vector<run_case>& cases,
@@ -252,22 +270,6 @@ bool installed(const char* path, const char* package)
     ADD_FAILURE() << path << " is missing: install " << package
                   << " (scripts/deps.sh test installs it)";
     return false;
-}
-
-std::vector<run_case> slow_pipe_cases(const std::string& input, const std::string& out)
-{
-    return {
-        {"non-blocking input fed slowly",
-         {.input = input, .nonblocking_input = true, .input_chunk = 40000, .input_pause_ms = 20},
-         out,
-         "",
-         0},
-        {"non-blocking output read slowly",
-         {.input = input, .nonblocking_output = true, .output_pause_ms = 1},
-         out,
-         "",
-         0},
-    };
 }
 
 scratch_dir::scratch_dir()

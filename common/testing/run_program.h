@@ -24,16 +24,19 @@ struct run_options {
     std::string input;
     std::string cwd;              // empty: the test's own working directory
     std::vector<std::string> env; // extra NAME=VALUE entries
+    std::string stdin_path;       // non-empty: stdin comes from this file, not `input`
     std::string stdout_path;      // non-empty: stdout goes to this file, not captured
     std::string argv0;            // empty: the program path
 
     // Hostile conditions. Descriptors among 0, 1 and 2 to close in the child.
     std::vector<int> closed;
-    bool nonblocking_input = false;  // the child's end of the stdin pipe
-    bool nonblocking_output = false; // the child's end of the stdout pipe
-    std::size_t input_chunk = 0;     // feed stdin this many bytes at a time
-    int input_pause_ms = 0;          // between those pieces
-    int output_pause_ms = 0;         // read stdout slowly: 4096 bytes, then pause
+    bool nonblocking_input = false;     // the child's end of the stdin pipe
+    bool nonblocking_output = false;    // the child's end of the stdout pipe
+    std::size_t input_chunk = 0;        // feed stdin this many bytes at a time
+    int input_pause_ms = 0;             // between those pieces
+    int output_pause_ms = 0;            // read stdout slowly: 4096 bytes, then pause
+    std::size_t close_output_after = 0; // then stop reading stdout, as `head -c` does
+    bool sigpipe_ignored = false;
     // Keeps stdin open after the input was written until this many bytes
     // of output have come (or hold_limit_ms passed), then closes it.
     std::size_t hold_input_until = 0;
@@ -54,7 +57,9 @@ struct run_case {
     int status = 0;
 };
 
-// Compares a run with its row, naming the row in every failure.
+// Compares a run with its row, naming the row in every failure. A row
+// that holds the input open until output it expects has come wants that
+// output before the end of the input.
 void expect_run(const run_case& expected, const run_result& got);
 
 // Runs program for every row and compares; a row without a working
@@ -66,11 +71,6 @@ void expect_runs(const std::string& program, const std::vector<run_case>& cases,
 // it is missing, naming the package that `scripts/deps.sh test` installs.
 // Use as ASSERT_TRUE(installed(...)).
 bool installed(const char* path, const char* package);
-
-// The ways a pipe tells a program "not yet": a non-blocking input fed in
-// pieces with pauses, a non-blocking output read slowly. Either way the
-// program must give `out` in full, say nothing and succeed.
-std::vector<run_case> slow_pipe_cases(const std::string& input, const std::string& out);
 
 // A fresh temporary directory, removed with everything in it when the
 // test ends, also when an assertion fails.

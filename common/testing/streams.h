@@ -3,8 +3,6 @@
 // fuzz targets do: input from given bytes, output caught in memory.
 #pragma once
 
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -67,40 +65,4 @@ class input_bytes
 
   private:
     std::FILE* stream_;
-};
-
-// Reads the given bytes from a pipe, as a program in a pipeline does: a
-// stream whose descriptor is not a regular file. The bytes must fit in the
-// pipe's buffer (64 KiB on Linux).
-class piped_input
-{
-  public:
-    explicit piped_input(std::string_view bytes)
-    {
-        int fds[2];
-        if (pipe(fds) != 0)
-            return;
-        bool written =
-            write(fds[1], bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
-        close(fds[1]);
-        if (written)
-            stream_ = fdopen(fds[0], "r");
-        else
-            close(fds[0]);
-    }
-    ~piped_input()
-    {
-        if (stream_ != nullptr)
-            std::fclose(stream_);
-    }
-    piped_input(const piped_input&) = delete;
-    piped_input& operator=(const piped_input&) = delete;
-
-    std::FILE* stream() const
-    {
-        return stream_;
-    }
-
-  private:
-    std::FILE* stream_ = nullptr;
 };
