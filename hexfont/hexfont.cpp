@@ -14,8 +14,6 @@
 #include <climits>
 #include <cstdint>
 #include <cstring>
-#include <string>
-#include <string_view>
 
 #include "diagnostics.h"
 #include "file_names.h"
@@ -221,57 +219,68 @@ bool is_same_file(const struct stat& a, const struct stat& b)
 // sees the old font or the new one, never a mix, and a run that is killed
 // or cannot write leaves the old one as it was.
 struct replacement {
-    std::string target; // the file the output name leads to, links followed
-    std::string hidden; // the new file's name beside the target, once it has one
-    int nameless = -1;  // the new file while it has no name, kept past the traced close
+    char target[PATH_MAX]; // the file the output name leads to; empty: written directly
+    char hidden[PATH_MAX]; // the new file's name beside the target, once it has one
+    int nameless = -1;     // the new file while it has no name, kept past the traced close
     char nameless_path[32];
 };
 replacement destination;
 
-// Up to and including the last '/', or "./".
-std::string directory_of(const std::string& path)
+// Up to and including the last '/' of `path`, or "./".
+void directory_of(const char* path, char (&directory)[PATH_MAX])
 {
-    std::size_t slash = path.rfind('/');
-    return slash == std::string::npos ? "./" : path.substr(0, slash + 1);
+    const char* slash = std::strrchr(path, '/');
+    if (slash == nullptr)
+        std::strcpy(directory, "./");
+    else
+        std::snprintf(directory, PATH_MAX, "%.*s", static_cast<int>(slash + 1 - path), path);
 }
 
-// The file that `name` leads to: symbolic links are followed one at a
-// time, a relative one from the link's own directory, so that the file
-// is replaced and the link kept. Empty for a link of the process file
-// system (/dev/stdout leads through one): what it leads to is an open
-// descriptor, written directly. A chain longer than the system follows
-// stays a link, for stat to refuse.
-std::string follow_links(const char* name)
+// Sets the target to the file that `name` leads to: symbolic links are
+// followed one at a time, a relative one from the link's own directory,
+// so that the file is replaced and the link kept. False for a link of the
+// process file system (/dev/stdout leads through one), which leads to an
+// open descriptor, and for a name too long to handle: these are written
+// directly. A chain longer than the system follows stays a link, for
+// stat to refuse.
+bool follow_links(const char* name)
 {
-    std::string path = name;
+    char* path = destination.target;
     char link[PATH_MAX];
+    char directory[PATH_MAX];
+    if (std::snprintf(path, PATH_MAX, "%s", name) >= PATH_MAX)
+        return false;
     for (int hop = 0; hop < 40; ++hop) {
-        ssize_t length = readlink(path.c_str(), link, sizeof link);
-        if (length <= 0 || static_cast<std::size_t>(length) == sizeof link)
+        ssize_t length = readlink(path, link, sizeof link - 1);
+        if (length <= 0 || static_cast<std::size_t>(length) == sizeof link - 1)
             break;
-        std::string directory = directory_of(path);
+        link[length] = '\0';
+        directory_of(path, directory);
         struct statfs system;
-        if (statfs(directory.c_str(), &system) == 0 && system.f_type == PROC_SUPER_MAGIC)
-            return {};
-        std::string_view to(link, static_cast<std::size_t>(length));
-        path = (to.front() == '/' ? std::string() : directory) + std::string(to);
+        if (statfs(directory, &system) == 0 && system.f_type == PROC_SUPER_MAGIC)
+            return false;
+        if (std::snprintf(path, PATH_MAX, "%s%s", link[0] == '/' ? "" : directory, link) >=
+            PATH_MAX)
+            return false;
     }
-    return path;
+    return true;
 }
 
 // Hidden, so that what a killed run may leave does not show in a plain
-// listing; random, so that two runs on one output do not meet.
-void choose_hidden_name(unsigned attempt)
+// listing; random, so that two runs on one output do not meet. The name
+// is cut so that it stays within the longest name allowed.
+bool choose_hidden_name(unsigned attempt)
 {
     std::uint32_t bits = 0;
     if (getrandom(&bits, sizeof bits, GRND_NONBLOCK) != sizeof bits)
         bits = static_cast<std::uint32_t>(getpid()) * 2654435761u + attempt;
-    const std::string& target = destination.target;
-    char tail[16];
-    std::snprintf(tail, sizeof tail, ".%08x", static_cast<unsigned>(bits));
-    // Cut so that the hidden name stays within the longest name allowed.
-    destination.hidden =
-        directory_of(target) + "." + target.substr(target.rfind('/') + 1, 200) + tail;
+    const char* target = destination.target;
+    const char* slash = std::strrchr(target, '/');
+    const char* base = slash != nullptr ? slash + 1 : target;
+    errno = ENAMETOOLONG;
+    return std::snprintf(destination.hidden, PATH_MAX, "%.*s.%.200s.%08x",
+                         static_cast<int>(base - target), target, base,
+                         static_cast<unsigned>(bits)) < PATH_MAX;
 }
 
 // Opens the new file through the traced open. Where the file system
@@ -280,7 +289,9 @@ void choose_hidden_name(unsigned attempt)
 // Null, with errno set, when the directory cannot hold it.
 std::FILE* open_new_file(const struct stat* old)
 {
-    int fd = open(directory_of(destination.target).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+    char directory[PATH_MAX];
+    directory_of(destination.target, directory);
+    int fd = open(directory, O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
     std::FILE* file = nullptr;
     if (fd >= 0) {
         std::snprintf(destination.nameless_path, sizeof destination.nameless_path,
@@ -292,13 +303,14 @@ std::FILE* open_new_file(const struct stat* old)
             close(fd);
     }
     for (unsigned attempt = 0; file == nullptr && attempt < 100; ++attempt) {
-        choose_hidden_name(attempt);
-        file = kpse_fopen_trace(destination.hidden.c_str(), "wbx");
+        if (!choose_hidden_name(attempt))
+            break;
+        file = kpse_fopen_trace(destination.hidden, "wbx");
         if (file == nullptr && errno != EEXIST)
             break;
     }
     if (file == nullptr) {
-        destination.hidden.clear();
+        destination.hidden[0] = '\0';
         return nullptr;
     }
     if (old != nullptr) {
@@ -342,14 +354,15 @@ std::FILE* open_output(std::FILE* in, const char* input_name, const char* output
         exit_with_message("Can't open %s\n", input_name);
     if (std::strcmp(output_name, input_name) == 0)
         refuse_the_input(output_name);
-    destination.target = follow_links(output_name);
-    const char* target = destination.target.c_str();
+    if (!follow_links(output_name))
+        destination.target[0] = '\0';
+    const char* target = destination.target;
     bool exists = stat(target, &output_status) == 0;
     if (!exists && errno != ENOENT)
         exit_with_message("Can't open %s\n", output_name);
     if (exists && is_same_file(input_status, output_status))
         refuse_the_input(output_name);
-    if (!destination.target.empty() && (!exists || S_ISREG(output_status.st_mode))) {
+    if (target[0] != '\0' && (!exists || S_ISREG(output_status.st_mode))) {
         // A font made read-only stays protected, as when it was opened.
         if (exists && faccessat(AT_FDCWD, target, W_OK, AT_EACCESS) != 0)
             exit_with_message("Can't open %s\n", output_name);
@@ -367,18 +380,17 @@ std::FILE* open_output(std::FILE* in, const char* input_name, const char* output
 bool put_in_place()
 {
     for (unsigned attempt = 0; destination.nameless >= 0; ++attempt) {
-        choose_hidden_name(attempt);
-        if (linkat(AT_FDCWD, destination.nameless_path, AT_FDCWD, destination.hidden.c_str(),
-                   AT_SYMLINK_FOLLOW) == 0)
+        if (choose_hidden_name(attempt) && linkat(AT_FDCWD, destination.nameless_path, AT_FDCWD,
+                                                  destination.hidden, AT_SYMLINK_FOLLOW) == 0)
             break;
         if (errno != EEXIST || attempt == 100) {
-            destination.hidden.clear();
+            destination.hidden[0] = '\0';
             return false;
         }
     }
-    if (rename(destination.hidden.c_str(), destination.target.c_str()) != 0)
+    if (rename(destination.hidden, destination.target) != 0)
         return false;
-    destination.hidden.clear();
+    destination.hidden[0] = '\0';
     return true;
 }
 
@@ -398,13 +410,13 @@ int close_output(std::FILE* file, int conversion_status, std::FILE* err)
         status = output_finish(font_buffer, hexfont_style, err);
     }
     bool wanted = conversion_status == 0 || (!output_failed(trace_buffer) && !empty);
-    if (status == 0 && wanted && (destination.nameless >= 0 || !destination.hidden.empty()) &&
+    if (status == 0 && wanted && (destination.nameless >= 0 || destination.hidden[0] != '\0') &&
         !put_in_place()) {
         font_buffer.error = errno;
         status = output_finish(font_buffer, hexfont_style, err);
     }
-    if (!destination.hidden.empty())
-        unlink(destination.hidden.c_str());
+    if (destination.hidden[0] != '\0')
+        unlink(destination.hidden);
     return status;
 }
 
