@@ -250,16 +250,16 @@ TEST(HexfontFiles, OutputIsReplacedInOneStepOrNotAtAll)
     const std::string listed = "a.pfb\nb.pfb\nf.pfb\nin\nold.pfa\npart.pfb\n";
     const char* too_large = "hexfont: write error on old.pfa: File too large\n";
     run_case cases[] = {
-        {two_runs, {}, "old", "", 0},
-        {killed, {}, "143\n137\n" + listed + "old", "", 0},
+        {two_runs, {}, "old"},
+        {killed, {}, "143\n137\n" + listed + "old"},
         // A file size limit stands for a full file system.
         {"trap '' XFSZ; ulimit -f 99; $h a.pfb old.pfa", {}, "old", too_large, 1},
         {"mkdir x.pfb; $h x.pfb old.pfa", {}, "old", "x.pfb: not a pfb file.\n", 1},
-        {"$h -v f.pfb old.pfa >old.pfa", {}, small_pfa, "", 0},
-        {modes, {}, "604\n640\n" + small_pfa, "", 0},
+        {"$h -v f.pfb old.pfa >old.pfa", {}, small_pfa},
+        {modes, {}, "604\n640\n" + small_pfa},
         // What is no regular file is written directly.
-        {"$h f.pfb /dev/null; $h f.pfb /dev/stdout", {}, small_pfa + "old", "", 0},
-        {"mkfifo p; cat p & $h f.pfb p", {}, small_pfa + "old", "", 0},
+        {"$h f.pfb /dev/null; $h f.pfb /dev/stdout", {}, small_pfa + "old"},
+        {"mkfifo p; cat p & $h f.pfb p; wait", {}, small_pfa + "old"},
     };
     for (run_case& c : cases) {
         scratch_dir dir;
