@@ -404,11 +404,6 @@ int close_output(std::FILE* file, int conversion_status, std::FILE* err)
     int status = output_finish(font_buffer, hexfont_style, err);
     struct stat written;
     bool empty = fstat(fileno(file), &written) == 0 && written.st_size == 0;
-    // Its write-out starts before the rename: a system that stops soon
-    // after finds the old font or the new one, and the rename, which some
-    // file systems make start it, stays quick.
-    if (status == 0 && (destination.nameless >= 0 || destination.hidden[0] != '\0'))
-        sync_file_range(fileno(file), 0, 0, SYNC_FILE_RANGE_WRITE);
     errno = 0;
     if (kpse_fclose_trace(file) != 0 && status == 0) {
         font_buffer.error = errno != 0 ? errno : EIO;
