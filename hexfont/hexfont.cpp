@@ -1,11 +1,16 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "hexfont.h"
 
+#include <fcntl.h>
+#include <linux/magic.h>
+#include <sys/random.h>
+#include <sys/statfs.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <array>
 #include <cerrno>
+#include <climits>
 #include <cstdint>
 #include <cstring>
 
@@ -201,42 +206,214 @@ bool is_same_file(const struct stat& a, const struct stat& b)
     return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
+[[noreturn]] void refuse_the_input(const char* output_name)
+{
+    exit_with_message("Can't write %s: it is the input file\n", output_name);
+}
+
+// Normally the font goes to a new file beside the output, put in place by
+// one rename once the conversion has ended: a reader, or a second run,
+// sees the old font or the new one, never a mix, and a run that is killed
+// or cannot write leaves the old one as it was.
+struct replacement {
+    char target[PATH_MAX]; // the file the output name leads to; empty: written directly
+    char hidden[PATH_MAX]; // the new file's name beside the target, once it has one
+    int nameless = -1;     // the new file while it has no name, kept past the traced close
+    char nameless_path[32];
+};
+replacement destination;
+
+// Up to and including the last '/' of `path`, or "./".
+void directory_of(const char* path, char (&directory)[PATH_MAX])
+{
+    const char* slash = std::strrchr(path, '/');
+    if (slash == nullptr)
+        std::strcpy(directory, "./");
+    else
+        std::snprintf(directory, PATH_MAX, "%.*s", static_cast<int>(slash + 1 - path), path);
+}
+
+// Sets the target to the file that `name` leads to: symbolic links are
+// followed one at a time, a relative one from the link's own directory,
+// so that the file is replaced and the link kept. False for a link of the
+// process file system (/dev/stdout leads through one), which leads to an
+// open descriptor, and for a name too long to handle: these are written
+// directly. A chain longer than the system follows stays a link, for
+// stat to refuse.
+bool follow_links(const char* name)
+{
+    char* path = destination.target;
+    char link[PATH_MAX];
+    char directory[PATH_MAX];
+    if (std::snprintf(path, PATH_MAX, "%s", name) >= PATH_MAX)
+        return false;
+    for (int hop = 0; hop < 40; ++hop) {
+        ssize_t length = readlink(path, link, sizeof link - 1);
+        if (length <= 0 || static_cast<std::size_t>(length) == sizeof link - 1)
+            break;
+        link[length] = '\0';
+        directory_of(path, directory);
+        struct statfs system;
+        if (statfs(directory, &system) == 0 && system.f_type == PROC_SUPER_MAGIC)
+            return false;
+        if (std::snprintf(path, PATH_MAX, "%s%s", link[0] == '/' ? "" : directory, link) >=
+            PATH_MAX)
+            return false;
+    }
+    return true;
+}
+
+// Hidden, so that what a killed run may leave does not show in a plain
+// listing; random, so that two runs on one output do not meet. The name
+// is cut so that it stays within the longest name allowed.
+bool choose_hidden_name(unsigned attempt)
+{
+    std::uint32_t bits = 0;
+    if (getrandom(&bits, sizeof bits, GRND_NONBLOCK) != sizeof bits)
+        bits = static_cast<std::uint32_t>(getpid()) * 2654435761u + attempt;
+    const char* target = destination.target;
+    const char* slash = std::strrchr(target, '/');
+    const char* base = slash != nullptr ? slash + 1 : target;
+    errno = ENAMETOOLONG;
+    return std::snprintf(destination.hidden, PATH_MAX, "%.*s.%.200s.%08x",
+                         static_cast<int>(base - target), target, base,
+                         static_cast<unsigned>(bits)) < PATH_MAX;
+}
+
+// Opens the new file through the traced open. Where the file system
+// allows, it has no name until it is complete, so that a killed run
+// leaves nothing; elsewhere it is created under a hidden name at once.
+// Null, with errno set, when the directory cannot hold it.
+std::FILE* open_new_file(const struct stat* old)
+{
+    char directory[PATH_MAX];
+    directory_of(destination.target, directory);
+    int fd = open(directory, O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+    std::FILE* file = nullptr;
+    if (fd >= 0) {
+        std::snprintf(destination.nameless_path, sizeof destination.nameless_path,
+                      "/proc/self/fd/%d", fd);
+        file = kpse_fopen_trace(destination.nameless_path, "wb");
+        if (file != nullptr)
+            destination.nameless = fd;
+        else
+            close(fd);
+    }
+    for (unsigned attempt = 0; file == nullptr && attempt < 100; ++attempt) {
+        if (!choose_hidden_name(attempt))
+            break;
+        file = kpse_fopen_trace(destination.hidden, "wbx");
+        if (file == nullptr && errno != EEXIST)
+            break;
+    }
+    if (file == nullptr) {
+        destination.hidden[0] = '\0';
+        return nullptr;
+    }
+    if (old != nullptr) {
+        // The old file's owner where this run may give it, group at least.
+        if (fchown(fileno(file), old->st_uid, old->st_gid) != 0 &&
+            fchown(fileno(file), static_cast<uid_t>(-1), old->st_gid) != 0) {
+        }
+        fchmod(fileno(file), old->st_mode & 07777);
+    }
+    return file;
+}
+
 // Opening the output with truncation would empty the input if the output
 // name led to it, and a name checked beforehand can be swapped for a link
 // to the input before the open. So the output is opened without
 // truncation, compared with the input that is already open, and emptied
-// only once it is known to be another file. The check by name before the
-// open only keeps the refusal's message for an input that cannot be
-// opened for writing.
+// only once it is known to be another file.
+std::FILE* open_directly(const struct stat& input_status, const char* output_name)
+{
+    struct stat output_status;
+    std::FILE* file = kpse_fopen_trace(output_name, "ab");
+    if (file == nullptr || fstat(fileno(file), &output_status) != 0)
+        exit_with_message("Can't open %s\n", output_name);
+    if (is_same_file(input_status, output_status))
+        refuse_the_input(output_name);
+    if (S_ISREG(output_status.st_mode) && ftruncate(fileno(file), 0) != 0)
+        exit_with_message("Can't open %s\n", output_name);
+    return file;
+}
+
+// A new file replaces a regular output, or takes a name not yet used. The
+// rest (a device, a FIFO, /dev/stdout) and an output whose directory
+// cannot hold a new file are written directly. Either way the output is
+// never the input: the replacement never writes into the file it
+// replaces, and a direct write checks the file it opened.
 std::FILE* open_output(std::FILE* in, const char* input_name, const char* output_name)
 {
     struct stat input_status;
     struct stat output_status;
     if (fstat(fileno(in), &input_status) != 0)
         exit_with_message("Can't open %s\n", input_name);
-    if (std::strcmp(output_name, input_name) == 0 ||
-        (stat(output_name, &output_status) == 0 && is_same_file(input_status, output_status)))
-        exit_with_message("Can't write %s: it is the input file\n", output_name);
-
-    std::FILE* file = kpse_fopen_trace(output_name, "ab");
-    if (file == nullptr || fstat(fileno(file), &output_status) != 0)
+    if (std::strcmp(output_name, input_name) == 0)
+        refuse_the_input(output_name);
+    if (!follow_links(output_name))
+        destination.target[0] = '\0';
+    const char* target = destination.target;
+    bool exists = stat(target, &output_status) == 0;
+    if (!exists && errno != ENOENT)
         exit_with_message("Can't open %s\n", output_name);
-    if (is_same_file(input_status, output_status))
-        exit_with_message("Can't write %s: it is the input file\n", output_name);
-    if (S_ISREG(output_status.st_mode) && ftruncate(fileno(file), 0) != 0)
-        exit_with_message("Can't open %s\n", output_name);
-    return file;
+    if (exists && is_same_file(input_status, output_status))
+        refuse_the_input(output_name);
+    if (target[0] != '\0' && (!exists || S_ISREG(output_status.st_mode))) {
+        // A font made read-only stays protected, as when it was opened.
+        if (exists && faccessat(AT_FDCWD, target, W_OK, AT_EACCESS) != 0)
+            exit_with_message("Can't open %s\n", output_name);
+        std::FILE* file = open_new_file(exists ? &output_status : nullptr);
+        if (file != nullptr)
+            return file;
+        if (errno != EACCES && errno != EPERM && errno != EROFS)
+            exit_with_message("Can't open %s\n", output_name);
+    }
+    return open_directly(input_status, output_name);
 }
 
-// A close can still lose bytes that the system had not yet written.
-int close_output(std::FILE* file, std::FILE* err)
+// The nameless file first gets a hidden name, as no name can be given to
+// it over an existing one; then one rename puts it in place.
+bool put_in_place()
+{
+    for (unsigned attempt = 0; destination.nameless >= 0; ++attempt) {
+        if (choose_hidden_name(attempt) && linkat(AT_FDCWD, destination.nameless_path, AT_FDCWD,
+                                                  destination.hidden, AT_SYMLINK_FOLLOW) == 0)
+            break;
+        if (errno != EEXIST || attempt == 100) {
+            destination.hidden[0] = '\0';
+            return false;
+        }
+    }
+    if (rename(destination.hidden, destination.target) != 0)
+        return false;
+    destination.hidden[0] = '\0';
+    return true;
+}
+
+// A close can still lose bytes that the system had not yet written, and
+// only a font whose every byte was written is put in place: a whole one,
+// or one cut short by its input with what was converted before (as its
+// message says). A conversion stopped by the trace, or a failed one that
+// converted nothing, leaves the output as it was.
+int close_output(std::FILE* file, int conversion_status, std::FILE* err)
 {
     int status = output_finish(font_buffer, hexfont_style, err);
+    struct stat written;
+    bool empty = fstat(fileno(file), &written) == 0 && written.st_size == 0;
     errno = 0;
     if (kpse_fclose_trace(file) != 0 && status == 0) {
         font_buffer.error = errno != 0 ? errno : EIO;
         status = output_finish(font_buffer, hexfont_style, err);
     }
+    bool wanted = conversion_status == 0 || (!output_failed(trace_buffer) && !empty);
+    if (status == 0 && wanted && (destination.nameless >= 0 || destination.hidden[0] != '\0') &&
+        !put_in_place()) {
+        font_buffer.error = errno;
+        status = output_finish(font_buffer, hexfont_style, err);
+    }
+    if (destination.hidden[0] != '\0')
+        unlink(destination.hidden);
     return status;
 }
 
@@ -287,7 +464,7 @@ int run_hexfont(int argc, char** argv, [[maybe_unused]] std::FILE* in, std::FILE
     int status = convert_font(font_source, font_buffer, args.verbose ? &trace_buffer : nullptr,
                               args.input_name);
 
-    int written = close_output(font_out, err);
+    int written = close_output(font_out, status, err);
     kpse_fclose_trace(font_in);
     if (output_finish(trace_buffer, hexfont_style, err) != 0)
         written = 1;

@@ -180,8 +180,8 @@ TEST(HexfontFiles, WriteErrorsAreReported)
     EXPECT_EQ(r.err, "hexfont: write error on standard output: No space left on device\n");
     EXPECT_EQ(r.status, 1);
     // The trace of the first segment could not be written: nothing was
-    // converted after it.
-    EXPECT_EQ(dir.read("out.pfa"), "");
+    // converted, nothing put in place.
+    EXPECT_FALSE(dir.exists("out.pfa"));
 
     // Without -v nothing goes to standard output, so nothing can fail there.
     r = run_program(HEXFONT_PATH,
@@ -192,7 +192,7 @@ TEST(HexfontFiles, WriteErrorsAreReported)
 
 // The trace and the messages never land in the font file, a standard
 // output that was never written to is no failure, and a trace that can no
-// longer be written ends the conversion.
+// longer be written ends the conversion and leaves the old font.
 TEST(HexfontFiles, StandardDescriptorsClosedOrFull)
 {
     scratch_dir dir;
@@ -212,16 +212,16 @@ TEST(HexfontFiles, StandardDescriptorsClosedOrFull)
         std::string stdout_path;
         std::string err;
         int status;
-        std::string font; // the whole font, or what it must begin with
-        bool whole;
+        std::string font;
     } cases[] = {
-        {{"-v", "many.pfb", "out.pfa"}, {0, 1}, "", closed, 1, many_pfa, false},
-        {{"-v", "many.pfb", "out.pfa"}, {}, "/dev/full", full, 1, many_pfa, false},
-        {{"cut.pfb", "out.pfa"}, {0, 2}, "", "", 1, "keep\n0102", true},
-        {{"tiny.pfb", "out.pfa"}, {1}, "", "", 0, small_pfa, true},
-        {{"-v", "tiny.pfb", "out.pfa"}, {0, 2}, "", "", 0, small_pfa, true},
+        {{"-v", "many.pfb", "out.pfa"}, {0, 1}, "", closed, 1, "old"},
+        {{"-v", "many.pfb", "out.pfa"}, {}, "/dev/full", full, 1, "old"},
+        {{"cut.pfb", "out.pfa"}, {0, 2}, "", "", 1, "keep\n0102"},
+        {{"tiny.pfb", "out.pfa"}, {1}, "", "", 0, small_pfa},
+        {{"-v", "tiny.pfb", "out.pfa"}, {0, 2}, "", "", 0, small_pfa},
     };
     for (const auto& c : cases) {
+        dir.write("out.pfa", "old");
         const std::string name = c.args[c.args.size() - 2] + " closed " +
                                  std::to_string(c.closed.size()) + " " + c.stdout_path;
         run_result r = run_program(
@@ -229,13 +229,48 @@ TEST(HexfontFiles, StandardDescriptorsClosedOrFull)
             {.args = c.args, .cwd = dir.path(), .stdout_path = c.stdout_path, .closed = c.closed});
         EXPECT_EQ(r.err, c.err) << name;
         EXPECT_EQ(r.status, c.status) << name;
-        std::string font = dir.read("out.pfa");
-        if (c.whole) {
-            EXPECT_EQ(font, c.font) << name;
-        } else {
-            EXPECT_LT(font.size(), c.font.size()) << name;
-            EXPECT_EQ(font, c.font.substr(0, font.size())) << name;
-        }
+        EXPECT_EQ(dir.read("out.pfa"), c.font) << name;
+    }
+}
+
+// Each row is a script, hexfont being $h, beside a small font f.pfb, large
+// ones a.pfb and b.pfb, the start of one (part.pfb) and an old output
+// old.pfa, shown at the end.
+TEST(HexfontFiles, OutputIsReplacedInOneStepOrNotAtAll)
+{
+    // Two runs on one output leave one whole font, from either run.
+    const char* two_runs = "$h a.pfb; $h b.pfb; for i in 1 2 3 4 5; do $h a.pfb s & $h b.pfb s &&"
+                           " wait $! && { cmp -s s a.pfa || cmp s b.pfa; } || exit; done";
+    // A killed run leaves the old font, and nothing where files can be nameless.
+    const char* killed = "mkfifo in; for s in TERM KILL; do $h in old.pfa & exec 3>in; cat "
+                         "part.pfb >&3; kill -$s $!; exec 3>&-; wait $!; echo $?; done 2>&-; ls -A";
+    // A link leads to the file replaced, which keeps its permission bits.
+    const char* modes = "chmod 604 old.pfa; ln -s old.pfa ln; umask 027; $h f.pfb ln && "
+                        "$h f.pfb new && stat -c %a old.pfa new";
+    const std::string listed = "a.pfb\nb.pfb\nf.pfb\nin\nold.pfa\npart.pfb\n";
+    const char* too_large = "hexfont: write error on old.pfa: File too large\n";
+    run_case cases[] = {
+        {two_runs, {}, "old"},
+        {killed, {}, "143\n137\n" + listed + "old"},
+        // A file size limit stands for a full file system.
+        {"trap '' XFSZ; ulimit -f 99; $h a.pfb old.pfa", {}, "old", too_large, 1},
+        {"mkdir x.pfb; $h x.pfb old.pfa", {}, "old", "x.pfb: not a pfb file.\n", 1},
+        {"$h -v f.pfb old.pfa >old.pfa", {}, small_pfa},
+        {modes, {}, "604\n640\n" + small_pfa},
+        // What is no regular file is written directly.
+        {"$h f.pfb /dev/null; $h f.pfb /dev/stdout", {}, small_pfa + "old"},
+        {"mkfifo p; cat p & $h f.pfb p; wait", {}, small_pfa + "old"},
+    };
+    for (run_case& c : cases) {
+        scratch_dir dir;
+        dir.write("f.pfb", small_font);
+        dir.write("old.pfa", "old");
+        dir.write("a.pfb", pfb_segment(2, std::string(3000000, '\xaa')) + pfb_end());
+        dir.write("b.pfb", pfb_segment(2, std::string(2000000, '\xbb')) + pfb_end());
+        dir.write("part.pfb", pfb_header(2, 1u << 24) + std::string(1 << 20, '\x11'));
+        std::string script = std::string("h=\"$0\"\n") + c.name + "\nst=$?; cat old.pfa; exit $st";
+        c.options = {.args = {"-c", script, HEXFONT_PATH}, .cwd = dir.path()};
+        expect_run(c, run_program("/bin/sh", c.options));
     }
 }
 
@@ -263,13 +298,16 @@ TEST(HexfontFiles, OutputSwappedForALinkToTheInputNeverTouchesIt)
         }
         _exit(0);
     }
+    int refused = 0;
     for (int run = 0; run < 300; ++run) {
         run_result r = dir.run(HEXFONT_PATH, {"in.pfb", "out.pfa"});
         if (r.status != 0) {
             EXPECT_EQ(r.err, "Can't write out.pfa: it is the input file\n") << run;
+            ++refused;
         }
         ASSERT_EQ(dir.read("in.pfb"), small_font) << "run " << run;
     }
+    EXPECT_GT(refused, 0); // else the link was never met
 }
 
 TEST(HexfontConverting, TraceGoesToStandardOutputOnlyWithVerbose)
@@ -308,17 +346,18 @@ TEST(HexfontConverting, FailuresKeepWhatWasConvertedBefore)
         std::string output;
         std::string err;
     } cases[] = {
-        {"", "", "in.pfb: not a pfb file.\n"},
+        {"", "old", "in.pfb: not a pfb file.\n"}, // nothing converted, nothing replaced
         {text, "keep\n", "in.pfb: not a pfb file.\n"},
         {text + "P", "keep\n", "in.pfb: not a pfb file.\n"},
         {text + "\x80", "keep\n", "Unknown field type: -1\n"},
         {text + "\x80\x07", "keep\n", "Unknown field type: 7\n"},
-        {text + "\x80\x02\x05\x00", "keep\n", "in.pfb: unexpected end of file.\n"},
+        {text + bytes("\x80\x02\x05\x00"), "keep\n", "in.pfb: unexpected end of file.\n"},
         {text + pfb_header(2, 3) + "\x01\x02", "keep\n0102", "in.pfb: unexpected end of file.\n"},
         {text + pfb_header(1, 3) + "x", "keep\nx", "in.pfb: unexpected end of file.\n"},
     };
     for (const auto& c : cases) {
         dir.write("in.pfb", c.input);
+        dir.write("in.pfa", "old");
         expect_run(dir.run(HEXFONT_PATH, {"in.pfb"}), "", c.err, 1);
         EXPECT_EQ(dir.read("in.pfa"), c.output);
     }
