@@ -254,7 +254,11 @@ TEST(HexfontFiles, OutputIsReplacedInOneStepOrNotAtAll)
         {killed, {}, "143\n137\n" + listed + "old"},
         // A file size limit stands for a full file system.
         {"trap '' XFSZ; ulimit -f 99; $h a.pfb old.pfa", {}, "old", too_large, 1},
-        {"mkdir x.pfb; $h x.pfb old.pfa", {}, "old", "x.pfb: not a pfb file.\n", 1},
+        {"mkdir x.pfb; $h x.pfb old.pfa",
+         {},
+         "old",
+         "hexfont: read error on x.pfb: Is a directory\n",
+         1},
         {"$h -v f.pfb old.pfa >old.pfa", {}, small_pfa},
         {modes, {}, "604\n640\n" + small_pfa},
         // What is no regular file is written directly.
