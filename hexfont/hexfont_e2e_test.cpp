@@ -5,6 +5,8 @@
 #include <csignal>
 
 #include <cstdio>
+#include <filesystem>
+#include <set>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -24,13 +26,6 @@ const std::string usage = "Usage: hexfont [-v] pfbfile [pfafile]\n";
 const std::string small_font = pfb_segment(1, "%!FontType1\r") + pfb_segment(2, "\xde\xad") +
                                pfb_segment(1, "cleartomark\r\n") + pfb_end();
 const std::string small_pfa = "%!FontType1\ndead\ncleartomark\n\n";
-
-void expect_run(const run_result& r, const std::string& out, const std::string& err, int status)
-{
-    EXPECT_EQ(r.out, out);
-    EXPECT_EQ(r.err, err);
-    EXPECT_EQ(r.status, status);
-}
 
 // Killed and reaped when the test ends, also when an assertion fails.
 struct child_process {
@@ -55,43 +50,63 @@ std::string with_line_feeds(std::string text)
 
 } // namespace
 
-TEST(HexfontCommandLine, MissingInputNameGivesVersionThenUsage)
+// Every run refused for its command line or its files leaves the folder
+// as it was: no output made, no input touched.
+TEST(HexfontCommandLine, RefusedRunsTouchNoFile)
 {
     scratch_dir dir;
-    for (const char* options : {"", "-v", "-", "-vv"}) {
-        std::vector<std::string> args;
-        if (*options != '\0')
-            args.push_back(options);
-        expect_run(dir.run(HEXFONT_PATH, args), "", version_and_usage, 1);
-    }
-}
-
-TEST(HexfontCommandLine, TooManyNamesGivesTheUsageAlone)
-{
-    scratch_dir dir;
-    dir.write("a", small_font);
-    expect_run(dir.run(HEXFONT_PATH, {"a", "b", "c"}), "", usage, 1);
-    expect_run(dir.run(HEXFONT_PATH, {"-v", "a", "b", "-v"}), "", usage, 1);
-    EXPECT_FALSE(dir.exists("b"));
-}
-
-TEST(HexfontCommandLine, UnknownOptionLetterStopsBeforeAnyFileIsOpened)
-{
-    scratch_dir dir;
-    dir.write("f.pfb", small_font);
-    expect_run(dir.run(HEXFONT_PATH, {"-x", "f.pfb"}), "", "hexfont: x invalid option\n", 1);
-    expect_run(dir.run(HEXFONT_PATH, {"--", "f.pfb"}), "", "hexfont: - invalid option\n", 1);
-    expect_run(dir.run(HEXFONT_PATH, {"-vVv", "f.pfb"}), "", "hexfont: V invalid option\n", 1);
-    expect_run(dir.run(HEXFONT_PATH, {"-v", "-h"}), "", "hexfont: h invalid option\n", 1);
-    EXPECT_FALSE(dir.exists("f.pfa"));
-}
-
-TEST(HexfontCommandLine, ProgramNameInMessagesIsFixed)
-{
-    run_result r = run_program(HEXFONT_PATH, {.args = {"-q"}, .argv0 = "renamed-font-tool"});
-    expect_run(r, "", "hexfont: q invalid option\n", 1);
-    r = run_program(HEXFONT_PATH, {.argv0 = "other"});
-    expect_run(r, "", version_and_usage, 1);
+    const std::vector<std::string> files = {"f.pfb", "self.pfa", "g.pfb"};
+    for (const std::string& name : files)
+        dir.write(name, small_font);
+    ASSERT_EQ(symlink("g.pfb", dir.file("link.pfa").c_str()), 0);
+    ASSERT_EQ(link(dir.file("g.pfb").c_str(), dir.file("hard.pfa").c_str()), 0);
+    auto is_input = [](const char* output) {
+        return "Can't write " + std::string(output) + ": it is the input file\n";
+    };
+    const std::vector<run_case> cases = {
+        {"no name", {}, "", version_and_usage, 1},
+        {"-v alone", {.args = {"-v"}}, "", version_and_usage, 1},
+        {"- alone", {.args = {"-"}}, "", version_and_usage, 1},
+        {"-vv alone", {.args = {"-vv"}}, "", version_and_usage, 1},
+        {"three names", {.args = {"f.pfb", "b", "c"}}, "", usage, 1},
+        {"-v after names", {.args = {"-v", "f.pfb", "b", "-v"}}, "", usage, 1},
+        {"-x", {.args = {"-x", "f.pfb"}}, "", "hexfont: x invalid option\n", 1},
+        {"--", {.args = {"--", "f.pfb"}}, "", "hexfont: - invalid option\n", 1},
+        {"-vVv", {.args = {"-vVv", "f.pfb"}}, "", "hexfont: V invalid option\n", 1},
+        {"-v -h", {.args = {"-v", "-h"}}, "", "hexfont: h invalid option\n", 1},
+        // The name in messages does not follow the invoked name.
+        {"renamed",
+         {.args = {"-q"}, .argv0 = "renamed-font-tool"},
+         "",
+         "hexfont: q invalid option\n",
+         1},
+        {"renamed, no name", {.argv0 = "other"}, "", version_and_usage, 1},
+        {"missing input", {.args = {"nope.pfb"}}, "", "Can't open nope.pfb\n", 1},
+        {"missing input, output named",
+         {.args = {"nope.pfb", "out"}},
+         "",
+         "Can't open nope.pfb\n",
+         1},
+        {"no such folder",
+         {.args = {"f.pfb", "no/such/dir.pfa"}},
+         "",
+         "Can't open no/such/dir.pfa\n",
+         1},
+        {"output a folder", {.args = {"f.pfb", "."}}, "", "Can't open .\n", 1},
+        {"derived name is the input", {.args = {"self.pfa"}}, "", is_input("self.pfa"), 1},
+        {"same name", {.args = {"-v", "g.pfb", "g.pfb"}}, "", is_input("g.pfb"), 1},
+        {"other spelling", {.args = {"g.pfb", "./g.pfb"}}, "", is_input("./g.pfb"), 1},
+        {"symbolic link", {.args = {"g.pfb", "link.pfa"}}, "", is_input("link.pfa"), 1},
+        {"hard link", {.args = {"g.pfb", "hard.pfa"}}, "", is_input("hard.pfa"), 1},
+        {"input a link", {.args = {"link.pfa", "g.pfb"}}, "", is_input("g.pfb"), 1},
+    };
+    expect_runs(HEXFONT_PATH, cases, dir.path());
+    std::set<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
+        names.insert(entry.path().filename().string());
+    EXPECT_EQ(names, (std::set<std::string>{"f.pfb", "g.pfb", "hard.pfa", "link.pfa", "self.pfa"}));
+    for (const std::string& name : files)
+        EXPECT_EQ(dir.read(name), small_font) << name;
 }
 
 TEST(HexfontCommandLine, OutputNameIsDerivedOrTakenAsGiven)
@@ -123,56 +138,13 @@ TEST(HexfontCommandLine, OutputNameIsDerivedOrTakenAsGiven)
     }
 }
 
-TEST(HexfontFiles, InputThatCannotBeOpenedCreatesNoOutput)
-{
-    scratch_dir dir;
-    expect_run(dir.run(HEXFONT_PATH, {"nope.pfb"}), "", "Can't open nope.pfb\n", 1);
-    EXPECT_FALSE(dir.exists("nope.pfa"));
-    expect_run(dir.run(HEXFONT_PATH, {"nope.pfb", "out"}), "", "Can't open nope.pfb\n", 1);
-    EXPECT_FALSE(dir.exists("out"));
-}
-
-TEST(HexfontFiles, OutputThatCannotBeOpened)
-{
-    scratch_dir dir;
-    dir.write("f.pfb", small_font);
-    expect_run(dir.run(HEXFONT_PATH, {"f.pfb", "no/such/dir.pfa"}), "",
-               "Can't open no/such/dir.pfa\n", 1);
-    expect_run(dir.run(HEXFONT_PATH, {"f.pfb", "."}), "", "Can't open .\n", 1);
-}
-
-TEST(HexfontFiles, OutputThatIsTheInputIsRefusedAndTheInputKept)
-{
-    scratch_dir dir;
-    dir.write("f.pfa", small_font);
-    dir.write("g.pfb", small_font);
-    ASSERT_EQ(symlink("g.pfb", dir.file("link.pfa").c_str()), 0);
-    ASSERT_EQ(link(dir.file("g.pfb").c_str(), dir.file("hard.pfa").c_str()), 0);
-    struct {
-        std::vector<std::string> args;
-        const char* output;
-    } cases[] = {
-        {{"f.pfa"}, "f.pfa"},
-        {{"-v", "g.pfb", "g.pfb"}, "g.pfb"},
-        {{"g.pfb", "./g.pfb"}, "./g.pfb"},
-        {{"g.pfb", "link.pfa"}, "link.pfa"},
-        {{"g.pfb", "hard.pfa"}, "hard.pfa"},
-        {{"link.pfa", "g.pfb"}, "g.pfb"},
-    };
-    for (const auto& c : cases) {
-        expect_run(dir.run(HEXFONT_PATH, c.args), "",
-                   "Can't write " + std::string(c.output) + ": it is the input file\n", 1);
-    }
-    EXPECT_EQ(dir.read("f.pfa"), small_font);
-    EXPECT_EQ(dir.read("g.pfb"), small_font);
-}
-
 TEST(HexfontFiles, WriteErrorsAreReported)
 {
     scratch_dir dir;
     dir.write("f.pfb", small_font);
-    expect_run(dir.run(HEXFONT_PATH, {"f.pfb", "/dev/full"}), "",
-               "hexfont: write error on /dev/full: No space left on device\n", 1);
+    expect_run(
+        {"/dev/full", {}, "", "hexfont: write error on /dev/full: No space left on device\n", 1},
+        dir.run(HEXFONT_PATH, {"f.pfb", "/dev/full"}));
 
     run_result r = run_program(
         HEXFONT_PATH,
@@ -318,13 +290,15 @@ TEST(HexfontConverting, TraceGoesToStandardOutputOnlyWithVerbose)
 {
     scratch_dir dir;
     dir.write("f.pfb", small_font);
-    expect_run(dir.run(HEXFONT_PATH, {"f.pfb"}), "", "", 0);
-    expect_run(dir.run(HEXFONT_PATH, {"-v", "f.pfb"}),
-               "Type: 1,  plain text, length 12\n"
-               "Type: 2,  binary data, length 2\n"
-               "Type: 1,  plain text, length 13\n"
-               "Type: 3, End of file\n",
-               "", 0);
+    expect_runs(HEXFONT_PATH,
+                {{"quiet", {.args = {"f.pfb"}}},
+                 {"-v",
+                  {.args = {"-v", "f.pfb"}},
+                  "Type: 1,  plain text, length 12\n"
+                  "Type: 2,  binary data, length 2\n"
+                  "Type: 1,  plain text, length 13\n"
+                  "Type: 3, End of file\n"}},
+                dir.path());
     EXPECT_EQ(dir.read("f.pfa"), small_pfa);
 }
 
@@ -333,7 +307,7 @@ TEST(HexfontConverting, SegmentLengthsAroundTheLineWidth)
     scratch_dir dir;
     for (std::size_t size : {0u, 29u, 30u, 31u, 60u}) {
         dir.write("b.pfb", pfb_segment(2, counting_bytes(size)) + pfb_end());
-        expect_run(dir.run(HEXFONT_PATH, {"b.pfb"}), "", "", 0);
+        expect_run({std::to_string(size)}, dir.run(HEXFONT_PATH, {"b.pfb"}));
         EXPECT_EQ(dir.read("b.pfa"), counting_hex(size)) << size;
     }
     EXPECT_EQ(dir.read("b.pfa"), "000102030405060708090a0b0c0d0e0f101112131415161718191a1b1c1d\n"
@@ -362,7 +336,7 @@ TEST(HexfontConverting, FailuresKeepWhatWasConvertedBefore)
     for (const auto& c : cases) {
         dir.write("in.pfb", c.input);
         dir.write("in.pfa", "old");
-        expect_run(dir.run(HEXFONT_PATH, {"in.pfb"}), "", c.err, 1);
+        expect_run({c.err, {}, "", c.err, 1}, dir.run(HEXFONT_PATH, {"in.pfb"}));
         EXPECT_EQ(dir.read("in.pfa"), c.output);
     }
 }
@@ -373,8 +347,8 @@ TEST(HexfontConverting, FailuresKeepWhatWasConvertedBefore)
 TEST(HexfontRealFont, TextMatchesAndHexDecodesToTheBinaryPart)
 {
     const char* path = "/usr/share/fonts/type1/urw-base35/NimbusSans-Regular.t1";
+    ASSERT_TRUE(installed(path, "fonts-urw-base35"));
     std::ifstream file(path, std::ios::binary);
-    ASSERT_TRUE(file.good()) << path << " (package fonts-urw-base35) is needed";
     std::stringstream whole;
     whole << file.rdbuf();
     std::string font = whole.str();
@@ -393,7 +367,7 @@ TEST(HexfontRealFont, TextMatchesAndHexDecodesToTheBinaryPart)
     scratch_dir dir;
     dir.write("font.pfb",
               pfb_segment(1, head) + pfb_segment(2, binary) + pfb_segment(1, tail) + pfb_end());
-    expect_run(dir.run(HEXFONT_PATH, {"font.pfb"}), "", "", 0);
+    expect_run({"real font"}, dir.run(HEXFONT_PATH, {"font.pfb"}));
     std::string pfa = dir.read("font.pfa");
 
     std::string head_out = with_line_feeds(head);
