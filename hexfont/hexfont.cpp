@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <climits>
@@ -143,10 +144,17 @@ outcome copy_binary(input& in, output& font, std::uint32_t length)
             remaining < chunk_size ? static_cast<std::size_t>(remaining) : chunk_size;
         std::size_t got = input_fill(in, input_chunk, wanted);
         char* next = hex_chunk;
-        for (std::size_t i = 0; i < got; ++i) {
-            std::memcpy(next, hex_pairs[input_chunk[i]].data(), 2);
-            next += 2;
-            if (++column == hex_bytes_per_line) {
+        // A line at a time, so the inner loop has no line-end test: the
+        // hexfont row of `make bench` (64 MiB segment) takes 0.12 s with the
+        // plain byte loop and 0.09 s this way (1.33x, output on tmpfs so the
+        // file system's write-out does not hide it; six alternated runs of
+        // each Release build).
+        for (std::size_t i = 0; i < got;) {
+            std::size_t line_end = std::min(got, i + (hex_bytes_per_line - column));
+            column += static_cast<int>(line_end - i);
+            for (; i < line_end; ++i, next += 2)
+                std::memcpy(next, hex_pairs[input_chunk[i]].data(), 2);
+            if (column == hex_bytes_per_line) {
                 *next++ = '\n';
                 column = 0;
             }
