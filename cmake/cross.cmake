@@ -44,6 +44,8 @@ if(emulator STREQUAL none)
          " -Wl,--disable-new-dtags,-rpath,${root}/lib/${multiarch}:${root}/usr/lib/${multiarch}")
 else()
   set(CMAKE_CROSSCOMPILING_EMULATOR ${emulator} -L ${root}/)
+  # For the programs the tests start (scripts/cross-run.sh).
+  set(SUITE_CROSS_EMULATOR "${emulator} -L ${root}/" CACHE INTERNAL "")
 endif()
 
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)

@@ -35,7 +35,8 @@ note() {
 child=""
 unfinished=""
 cleanup() {
-    [ -z "$child" ] || kill -TERM -- "-$child" 2>/dev/null || true
+    # The shell's own kill takes no process group.
+    [ -z "$child" ] || env kill -TERM -- "-$child" 2>/dev/null || true
     [ -z "$unfinished" ] || $sudo rm -rf "$unfinished"
 }
 trap cleanup EXIT
@@ -83,8 +84,13 @@ note "built"
 # posix_spawn, rather than by the tests' own runner (which puts the emulator
 # in front), cannot run under the emulator. There are three.
 emulated_skip='^(common[.]PrintNotice[.]PrecedesTheFinalMessageAlsoWhenStderrIsAFile|unidex[.]Unidex[.]ExhaustedMemoryEndsTheRun|xlatdump[.]XlatdumpArguments[.]EmptyCommandLine)$'
-skip=""
-[ "$arch" = i386 ] || skip=$emulated_skip
+emulator=$(sed -n 's/^SUITE_CROSS_EMULATOR:INTERNAL=//p' "$build/CMakeCache.txt")
 cd "$build"
-step ctest --output-on-failure -j "$jobs" --timeout 600 ${skip:+-E "$skip"}
+if [ -z "$emulator" ]; then
+    step ctest --output-on-failure -j "$jobs" --timeout 600
+else
+    # The programs the tests start run under the emulator too.
+    SUITE_RUN_WRAPPER="$src/scripts/cross-run.sh" SUITE_RUN_WRAPPER_ARGV0=-0 CROSS_EMULATOR="$emulator" \
+        step ctest --output-on-failure -j "$jobs" --timeout 600 -E "$emulated_skip"
+fi
 note "tested"
