@@ -4,7 +4,7 @@
 # what it declares it needs at run time, and that a second build of the
 # same sources elsewhere gives the same bytes.
 set -eu
-build=$1
+build=$(cd "$1" && pwd)
 src=$(cd "$(dirname "$0")/.." && pwd)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
