@@ -136,7 +136,7 @@ memcheck: build
 # and architectures stay as they are.
 ARCH ?= i386
 cross-check:
-	JOBS=$(JOBS) scripts/cross-check.sh $(ARCH)
+	env JOBS=$(JOBS) scripts/cross-check.sh $(ARCH)
 
 bench:
 	$(call fail_without,bench)

@@ -31,7 +31,8 @@ note() {
 }
 
 # Long steps run in a session of their own, so that a stopped run stops
-# them too, whichever process of the run the signal reached.
+# them too, whichever process of the run the signal reached; a run killed
+# outright takes its step with it.
 child=""
 unfinished=""
 cleanup() {
@@ -43,7 +44,7 @@ trap cleanup EXIT
 trap 'exit 130' INT
 trap 'exit 143' TERM
 step() {
-    setsid "$@" &
+    setsid setpriv --pdeathsig TERM "$@" &
     child=$!
     status=0
     wait "$child" || status=$?
