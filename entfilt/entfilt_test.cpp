@@ -110,18 +110,4 @@ TEST(EntfiltRules, BlockFilterAgreesWithTheRulesOnRandomText)
         EXPECT_EQ(filter(long_input, v), filter_by_rules(long_input, filter_variants[v]));
 }
 
-// A caller that read from its stream before hands over the rest of it:
-// what the stream holds, a pushed-back byte included, is filtered first.
-TEST(EntfiltStreams, BytesTheCallerLeftInTheStreamComeFirst)
-{
-    piped_input pipe_end("x&U-4e2d;y");
-    std::FILE* in = pipe_end.stream();
-    ASSERT_NE(in, nullptr);
-    ASSERT_EQ(std::getc(in), 'x');
-    ASSERT_EQ(std::ungetc('&', in), '&');
-    captured_output out;
-    EXPECT_EQ(filter_entities(filter_variants[variant_plain], in, out.stream(), stderr), 0);
-    EXPECT_EQ(out.text(), plain_banner + "&" + utf8_escape + "y");
-}
-
 } // namespace

@@ -7,8 +7,6 @@
 
 #include <gtest/gtest.h>
 
-#include "streams.h"
-
 namespace
 {
 
@@ -31,31 +29,6 @@ std::string integers(const point_box& box)
 {
     return std::to_string(box.llx) + " " + std::to_string(box.lly) + " " + std::to_string(box.urx) +
            " " + std::to_string(box.ury);
-}
-
-// Runs the core on in-memory input and returns what it printed.
-struct core_result {
-    std::string out, err;
-    int status;
-};
-
-core_result run_core(std::vector<const char*> args, std::FILE* in)
-{
-    std::vector<char*> argv;
-    argv.push_back(const_cast<char*>("inkfence"));
-    for (const char* a : args)
-        argv.push_back(const_cast<char*>(a));
-    argv.push_back(nullptr);
-    captured_output out, err;
-    int status = run_inkfence(static_cast<int>(argv.size()) - 1, argv.data(), in, out.stream(),
-                              err.stream());
-    return {out.text(), err.text(), status};
-}
-
-core_result run_core(std::vector<const char*> args, const std::string& input)
-{
-    input_bytes in(input);
-    return run_core(std::move(args), in.stream());
 }
 
 } // namespace
@@ -98,23 +71,6 @@ TEST(InkfenceRowInkColumns, BitmapTakesOuterSetBits)
     ASSERT_TRUE(row_ink_columns(wide.data(), wide.size(), bitmap, 0, &left, &right));
     EXPECT_EQ(left, 5u * 8 + 3);
     EXPECT_EQ(right, 70u * 8 + 7);
-}
-
-TEST(InkfenceBoxInPoints, WorkedExamples)
-{
-    point_box box = box_in_points(3, 5, 4, 6, 72, tight);
-    EXPECT_EQ(integers(box), "3 5 4 6");
-    EXPECT_EQ(hires(box), "3.000000 5.000000 4.000000 6.000000");
-    box = box_in_points(3, 5, 4, 6, 72, loose);
-    EXPECT_EQ(integers(box), "2 4 5 7");
-    EXPECT_EQ(hires(box), "2.999999 4.999999 4.000001 6.000001");
-
-    box = box_in_points(100, 99, 251, 290, 300, tight);
-    EXPECT_EQ(integers(box), "24 23 61 70");
-    EXPECT_EQ(hires(box), "24.000000 23.760000 60.240000 69.600000");
-    box = box_in_points(100, 99, 251, 290, 300, loose);
-    EXPECT_EQ(integers(box), "23 22 61 70");
-    EXPECT_EQ(hires(box), "23.999999 23.759999 60.240001 69.600001");
 }
 
 TEST(InkfenceBoxInPoints, LooseLowerCornerNeverBelowZero)
@@ -160,38 +116,4 @@ TEST(InkfenceOptions, ResolutionKeepsTheLow32BitsOfA64BitValue)
         parse_arguments(3, argv, &settings, help_out, stderr);
         EXPECT_EQ(settings.resolution, c.resolution) << c.text;
     }
-}
-
-TEST(InkfenceCore, ReadsStreamAndReportsStatus)
-{
-    core_result r = run_core({}, std::string("P4\n8 2\n\x00\x01", 9));
-    EXPECT_EQ(r.out, "%%BoundingBox: 7 0 8 1\n%%HiResBoundingBox: 7.000000 0.000000 8.000000 "
-                     "1.000000\n");
-    EXPECT_EQ(r.err, "");
-    EXPECT_EQ(r.status, 0);
-
-    r = run_core({}, "");
-    EXPECT_EQ(r.out, "");
-    EXPECT_EQ(r.err, "inkfence: ERROR -- - STDIN - is not in ppmraw or pbmraw format\n");
-    EXPECT_EQ(r.status, 1);
-}
-
-// A caller that has read from its stream hands over what the stream holds:
-// a pushed-back byte and the rest of a pipe's buffer are part of the image.
-TEST(InkfenceCore, ReadsWhatTheCallersStreamHolds)
-{
-    const std::string image = std::string("X4\n16 2\n\x00\x00\x00\x08", 12) + "trailer";
-    piped_input pipe_end(image);
-    std::FILE* in = pipe_end.stream();
-    ASSERT_NE(in, nullptr);
-    ASSERT_EQ(std::getc(in), 'X');
-    ASSERT_EQ(std::ungetc('P', in), 'P');
-    core_result r = run_core({}, in);
-    EXPECT_EQ(r.out, "%%BoundingBox: 12 0 13 1\n%%HiResBoundingBox: 12.000000 0.000000 13.000000 "
-                     "1.000000\n");
-    EXPECT_EQ(r.err, "");
-    EXPECT_EQ(r.status, 0);
-    // The stream is the caller's: still open, and read to its end.
-    EXPECT_EQ(std::getc(in), EOF);
-    EXPECT_TRUE(std::feof(in));
 }

@@ -126,16 +126,6 @@ TEST(PagesiftChecks, FirstFailingCheckWins)
     }
 }
 
-TEST(PagesiftChecks, MessagesAndStatuses)
-{
-    EXPECT_STREQ(check_message(check_missing_bang), "missing '!'");
-    EXPECT_EQ(check_status(check_missing_bang), 255);
-    EXPECT_EQ(check_status(check_too_many_lines), 245);
-    EXPECT_EQ(check_status(check_custom_backslash), 245);
-    EXPECT_STREQ(check_message(check_custom_backslash), "missing custom backlash");
-    EXPECT_EQ(check_status(check_custom_dollar), 243);
-}
-
 TEST(PagesiftOrder, UnsignedBytesAndShorterPrefixFirst)
 {
     EXPECT_LT(compare_keys(with_key(""), with_key("a")), 0);

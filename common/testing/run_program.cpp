@@ -234,6 +234,26 @@ void expect_run(const run_case& expected, const run_result& got)
     EXPECT_EQ(got.status, expected.status) << expected.name;
 }
 
+void expect_runs(const std::string& program, const std::vector<run_case>& cases,
+                 const std::string& cwd)
+{
+    for (const run_case& c : cases) {
+        run_options options = c.options;
+        if (options.cwd.empty())
+            options.cwd = cwd;
+        expect_run(c, run_program(program, options));
+    }
+}
+
+bool installed(const char* path, const char* package)
+{
+    if (access(path, F_OK) == 0)
+        return true;
+    ADD_FAILURE() << path << " is missing: install " << package
+                  << " (scripts/deps.sh test installs it)";
+    return false;
+}
+
 std::vector<run_case> slow_pipe_cases(const std::string& input, const std::string& out)
 {
     return {

@@ -44,17 +44,28 @@ struct run_options {
 run_result run_program(const std::string& program, const run_options& options);
 
 // One row of a table-driven end-to-end test: how the program is run and
-// what must come back, byte for byte.
+// what must come back, byte for byte. A row that leaves out the messages
+// and the status expects none and success.
 struct run_case {
-    const char* name;
+    std::string name;
     run_options options;
     std::string out;
     std::string err;
-    int status;
+    int status = 0;
 };
 
 // Compares a run with its row, naming the row in every failure.
 void expect_run(const run_case& expected, const run_result& got);
+
+// Runs program for every row and compares; a row without a working
+// directory of its own runs in cwd.
+void expect_runs(const std::string& program, const std::vector<run_case>& cases,
+                 const std::string& cwd = {});
+
+// A test that needs a program or file from outside the suite fails when
+// it is missing, naming the package that `scripts/deps.sh test` installs.
+// Use as ASSERT_TRUE(installed(...)).
+bool installed(const char* path, const char* package);
 
 // The ways a pipe tells a program "not yet": a non-blocking input fed in
 // pieces with pauses, a non-blocking output read slowly. Either way the
