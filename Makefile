@@ -15,15 +15,15 @@ CMAKE_FLAGS ?=
 VERSION := $(shell sed -n '/^project/s/.* VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
 DIST := typeset-tools-$(VERSION)
 
-# Compiled objects are reused through ccache where it is installed, keyed by
-# paths relative to the tree so that another clone of it hits as well.
-# CCACHE= builds without it.
+# Compiled objects are reused through ccache where it is installed; CCACHE=
+# builds without it. It is keyed by the tree's absolute path: relative
+# paths (ccache's base_dir) would reach __FILE__ and the debug information,
+# and a package would then differ from one built without ccache.
 ifeq ($(origin CCACHE),undefined)
 CCACHE := $(shell command -v ccache)
 endif
 ifneq ($(CCACHE),)
 override CMAKE_FLAGS += -DCMAKE_CXX_COMPILER_LAUNCHER=$(CCACHE)
-export CCACHE_BASEDIR ?= $(CURDIR)
 endif
 
 # fail_without FILE: in an unpacked release, stops a target that needs

@@ -72,7 +72,9 @@ if [ "$(cat "$sysroot/.packages" 2>/dev/null)" != "$packages" ]; then
 fi
 
 # Compiled objects are kept too, keyed by paths relative to the clone, so a
-# fresh clone of the same sources builds in seconds.
+# fresh clone of the same sources builds in seconds; these builds are never
+# packaged, so the relative paths this puts in their debug information do
+# no harm.
 export CCACHE_DIR="$cache/ccache" CCACHE_BASEDIR="$src"
 cmake -S . -B "$build" -DCMAKE_TOOLCHAIN_FILE="$src/cmake/cross.cmake" -DSUITE_CROSS_ARCH="$arch" \
     -DSUITE_CROSS_SYSROOT="$sysroot" -DCMAKE_CXX_COMPILER_LAUNCHER=ccache \
