@@ -32,9 +32,14 @@ mkdir "$work/no-git"
 printf '#!/bin/sh\necho "git: not on this machine" >&2\nexit 127\n' >"$work/no-git/git"
 chmod +x "$work/no-git/git"
 cd "$work/$name"
-for target in check package; do
-    start=$(date +%s)
-    PATH="$work/no-git:$PATH" make "$target"
-    echo "distcheck.sh: make $target passed in the unpacked release in $(($(date +%s) - start)) s"
-done
+export PATH="$work/no-git:$PATH"
+start=$(date +%s)
+# The folder is new every time: the test builds take compiled objects from
+# ccache by paths relative to it. That puts relative paths in their debug
+# information, which is why the package is built without it.
+CCACHE_BASEDIR="$work/$name" make check
+echo "distcheck.sh: make check passed in the unpacked release in $(($(date +%s) - start)) s"
+start=$(date +%s)
+make package
+echo "distcheck.sh: make package passed in the unpacked release in $(($(date +%s) - start)) s"
 echo "distcheck.sh: $name.tar.gz builds, passes its checks and packages without git"
