@@ -9,8 +9,8 @@
 # never run. The host's packages and dpkg architectures are not touched
 # (scripts/deps.sh installs only the cross compiler, the emulator and
 # mmdebstrap), so a run stopped at any point leaves the host as it was; an
-# unfinished tree is thrown away by the next run. The trees, the downloads
-# and the compiled objects are kept in CROSS_CACHE, outside the clone.
+# unfinished tree is thrown away by the next run. The trees and the
+# compiled objects are kept in CROSS_CACHE, outside the clone.
 set -eu
 usage="usage: cross-check.sh i386|s390x|armhf|armel|arm64|ppc64el|mips64el"
 arch=${1:?$usage}
