@@ -1,15 +1,23 @@
 #!/bin/sh
 # SPDX-License-Identifier: GPL-2.0-or-later
 # Cross-compiles the suite and its tests for another Debian architecture and
-# runs the tests: i386 programs on this x86-64 kernel as they are, s390x ones
-# under qemu-user. This release's qemu-arm and qemu-aarch64 fail on fork, so
-# for armhf and arm64 only the tests that start no process run.
-#   scripts/cross-check.sh ARCH     ARCH: i386, s390x, armhf, arm64
-# The target's kpathsea comes through dpkg's multiarch, added for the run and
-# removed again, or for s390x from a small Debian tree used as the sysroot.
-# Downloads are kept in CROSS_CACHE, outside the clone.
+# runs the tests there: i386 programs on this x86-64 kernel, the others under
+# qemu-user.
+#   scripts/cross-check.sh ARCH   ARCH: i386 s390x armhf armel arm64 ppc64el mips64el
+# The target's libraries come from a tree of its Debian packages, made by
+# mmdebstrap from the mirror in this machine's apt sources, extracted and
+# never run. The host's packages and dpkg architectures are not touched
+# (scripts/deps.sh installs only the cross compiler, the emulator and
+# mmdebstrap), so a run stopped at any point leaves the host as it was; an
+# unfinished tree is thrown away by the next run. The trees and the
+# compiled objects are kept in CROSS_CACHE, outside the clone.
 set -eu
-arch=${1:?usage: cross-check.sh i386|s390x|armhf|arm64}
+usage="usage: cross-check.sh i386|s390x|armhf|armel|arm64|ppc64el|mips64el"
+arch=${1:?$usage}
+case "$arch" in
+i386 | s390x | armhf | armel | arm64 | ppc64el | mips64el) ;;
+*) echo "cross-check.sh: unknown architecture $arch; $usage" >&2; exit 2 ;;
+esac
 cd "$(dirname "$0")/.."
 src=$(pwd)
 cache=${CROSS_CACHE:-/var/cache/typeset-tools-cross}
@@ -17,88 +25,75 @@ build=${CROSS_BUILD:-build-$arch}
 jobs=${JOBS:-2}
 sudo=""
 [ "$(id -u)" -eq 0 ] || sudo="sudo"
-apt="$sudo env DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=600 -qq"
-
-case "$arch" in
-i386 | armhf | arm64 | s390x) ;;
-*) echo "cross-check.sh: unknown architecture $arch" >&2; exit 2 ;;
-esac
 started=$(date +%s)
 note() {
     echo "cross-check $arch: $1 after $(($(date +%s) - started)) s"
 }
+
+# Long steps run in a session of their own, so that a stopped run stops
+# them too, whichever process of the run the signal reached; a run killed
+# outright takes its step with it.
+child=""
+unfinished=""
+cleanup() {
+    # The shell's own kill takes no process group.
+    [ -z "$child" ] || env kill -TERM -- "-$child" 2>/dev/null || true
+    [ -z "$unfinished" ] || $sudo rm -rf "$unfinished"
+}
+trap cleanup EXIT
+trap 'exit 130' INT
+trap 'exit 143' TERM
+step() {
+    setsid setpriv --pdeathsig TERM "$@" &
+    child=$!
+    status=0
+    wait "$child" || status=$?
+    child=""
+    return "$status"
+}
+
 scripts/deps.sh build test "cross-$arch"
-$sudo mkdir -p "$cache/debs/partial"
 
-foreign_packages() {
-    dpkg-query -W -f '${binary:Package}\n' 2>/dev/null | grep ":$arch\$" || true
-}
-
-# Leaves dpkg as it was found: what the run installed is purged (apt counts
-# the foreign libc6 as essential), and an architecture it added is removed.
-restore_dpkg() {
-    new=$(foreign_packages | grep -vxF "$foreign_before" || true)
-    # shellcheck disable=SC2086
-    [ -z "$new" ] || $apt purge -y --allow-remove-essential $new >/dev/null
-    if [ -n "$foreign_added" ]; then
-        $sudo dpkg --remove-architecture "$arch"
-        $sudo rm -f /var/lib/apt/lists/*_binary-"$arch"_Packages*
-    fi
-}
-
-sysroot=""
-if [ "$arch" = s390x ]; then
-    # Multiarch does not serve s390x's development packages; a tree of the
-    # target's Debian packages, extracted and never run, does.
-    packages=libkpathsea-dev,libc6-dev,libstdc++-12-dev
-    sysroot=$cache/$arch-root
-    if [ "$(cat "$sysroot.packages" 2>/dev/null)" != "$packages" ]; then
-        mirror=${CROSS_MIRROR:-$(sed -n 's/^URIs: *//p' /etc/apt/sources.list.d/debian.sources 2>/dev/null | head -n 1)}
-        $sudo rm -rf "$sysroot" "$sysroot.packages"
-        $sudo mmdebstrap --quiet --variant=extract --architectures="$arch" --include="$packages" \
-            bookworm "$sysroot" "deb ${mirror:-http://deb.debian.org/debian} bookworm main"
-        echo "$packages" | $sudo tee "$sysroot.packages" >/dev/null
-    fi
-else
-    foreign_before=$(foreign_packages)
-    foreign_added=""
-    if ! dpkg --print-foreign-architectures | grep -qx "$arch"; then
-        $sudo dpkg --add-architecture "$arch"
-        foreign_added=yes
-    fi
-    trap restore_dpkg EXIT
-    trap 'exit 1' HUP INT TERM
-    # The security archive may lack the foreign index; update fails then,
-    # and the install below says whether what it needs is there.
-    $apt update >/dev/null 2>&1 || true
-    $apt install -y --no-install-recommends -o Dir::Cache::Archives="$cache/debs" \
-        "libkpathsea-dev:$arch" "libstdc++6:$arch" >/dev/null
+packages=libkpathsea-dev,libc6-dev,libstdc++-12-dev
+sysroot=$cache/$arch-root
+if [ "$(cat "$sysroot/.packages" 2>/dev/null)" != "$packages" ]; then
+    mirror=$(scripts/apt-mirror.sh bookworm)
+    $sudo mkdir -p "$cache"
+    new=$sysroot.new
+    unfinished=$new
+    $sudo rm -rf "$new"
+    step $sudo mmdebstrap --quiet --variant=extract --architectures="$arch" --include="$packages" \
+        bookworm "$new" "deb $mirror bookworm main"
+    echo "$packages" | $sudo tee "$new/.packages" >/dev/null
+    $sudo rm -rf "$sysroot"
+    $sudo mv "$new" "$sysroot"
+    unfinished=""
+    note "tree of the target's packages made"
 fi
 
 # Compiled objects are kept too, keyed by paths relative to the clone, so a
-# fresh clone of the same sources builds in seconds.
+# fresh clone of the same sources builds in seconds; these builds are never
+# packaged, so the relative paths this puts in their debug information do
+# no harm.
 export CCACHE_DIR="$cache/ccache" CCACHE_BASEDIR="$src"
 cmake -S . -B "$build" -DCMAKE_TOOLCHAIN_FILE="$src/cmake/cross.cmake" -DSUITE_CROSS_ARCH="$arch" \
-    -DCMAKE_CXX_COMPILER_LAUNCHER=ccache \
-    -DSUITE_CROSS_SYSROOT="$sysroot" -DSUITE_GTEST_SOURCES=/usr/src/googletest \
-    -DCMAKE_BUILD_TYPE=Release -DSUITE_PROGRAMS= >/dev/null
-note "target libraries ready"
-cmake --build "$build" -j "$jobs"
+    -DSUITE_CROSS_SYSROOT="$sysroot" -DCMAKE_CXX_COMPILER_LAUNCHER=ccache \
+    -DSUITE_GTEST_SOURCES=/usr/src/googletest -DCMAKE_BUILD_TYPE=Release -DSUITE_PROGRAMS= >/dev/null
+step cmake --build "$build" -j "$jobs"
 note "built"
 
-# The emulator cannot come between a target program and a shell or
-# posix_spawn that starts it, as three tests do. Where it cannot fork, the
-# tests that start programs are left out: those labelled so, and one that
-# has the host's chmod act for comparison.
+# Without binfmt_misc, which would change the host, the kernel cannot start
+# a target program itself: a test whose program is started by a shell or by
+# posix_spawn, rather than by the tests' own runner (which puts the emulator
+# in front), cannot run under the emulator. There are three.
 emulated_skip='^(common[.]PrintNotice[.]PrecedesTheFinalMessageAlsoWhenStderrIsAFile|unidex[.]Unidex[.]ExhaustedMemoryEndsTheRun|xlatdump[.]XlatdumpArguments[.]EmptyCommandLine)$'
+emulator=$(sed -n 's/^SUITE_CROSS_EMULATOR:INTERNAL=//p' "$build/CMakeCache.txt")
 cd "$build"
-case "$arch" in
-i386) ctest --output-on-failure -j "$jobs" ;;
-s390x)
-    SUITE_RUN_WRAPPER="$src/scripts/cross-run.sh" SUITE_RUN_WRAPPER_ARGV0=-0 \
-        CROSS_EMULATOR="qemu-$arch -L $sysroot" \
-        ctest --output-on-failure -j "$jobs" --timeout 600 -E "$emulated_skip"
-    ;;
-*) ctest --output-on-failure -j "$jobs" --timeout 600 -LE starts_programs -E '^modecalc[.]ModecalcChmodCrossCheck[.]' ;;
-esac
+if [ -z "$emulator" ]; then
+    step ctest --output-on-failure -j "$jobs" --timeout 600
+else
+    # The programs the tests start run under the emulator too.
+    SUITE_RUN_WRAPPER="$src/scripts/cross-run.sh" SUITE_RUN_WRAPPER_ARGV0=-0 CROSS_EMULATOR="$emulator" \
+        step ctest --output-on-failure -j "$jobs" --timeout 600 -E "$emulated_skip"
+fi
 note "tested"

@@ -2,7 +2,7 @@
 # SPDX-License-Identifier: GPL-2.0-or-later
 # Installs the Debian packages a group of tasks needs, skipping those that
 # are already there. Groups: build, test, fuzz, bench, package, fresh, and
-# cross-ARCH (cross-i386, cross-s390x, cross-armhf, cross-arm64).
+# cross-ARCH (ARCH: i386, s390x, armhf, armel, arm64, ppc64el, mips64el).
 set -eu
 
 packages=""
@@ -13,9 +13,9 @@ for group in "$@"; do
     fuzz) packages="$packages clang libclang-rt-14-dev" ;;
     bench) packages="$packages xxd imagemagick time valgrind" ;;
     package) packages="$packages dpkg-dev file" ;;
-    cross-i386) packages="$packages crossbuild-essential-i386 ccache" ;;
-    cross-s390x) packages="$packages crossbuild-essential-s390x ccache qemu-user mmdebstrap" ;;
-    cross-armhf | cross-arm64) packages="$packages crossbuild-essential-${group#cross-} ccache qemu-user" ;;
+    cross-i386) packages="$packages crossbuild-essential-i386 ccache mmdebstrap" ;;
+    cross-s390x | cross-armhf | cross-armel | cross-arm64 | cross-ppc64el | cross-mips64el)
+        packages="$packages crossbuild-essential-${group#cross-} ccache qemu-user mmdebstrap" ;;
     fresh) packages="$packages debootstrap" ;;
     *) echo "deps.sh: unknown group $group" >&2; exit 2 ;;
     esac

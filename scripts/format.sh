@@ -4,7 +4,7 @@
 # that are not formatted and fails.
 set -eu
 cd "$(dirname "$0")/.."
-files=$(git ls-files --cached --others --exclude-standard -- '*.cpp' '*.h')
+files=$(scripts/source-files.sh '*.cpp' '*.h')
 [ -n "$files" ] || exit 0
 if [ "${1:-}" = "--check" ]; then
     # shellcheck disable=SC2086

@@ -3,10 +3,11 @@
 # Runs the README's two commands, `make demo` and then `make check`, in a
 # clone of the current commit inside a minimal Debian 12 root, so that a
 # package this machine happens to have cannot hide a missing install step.
-# The root (minbase with build-essential, git and ca-certificates) is made
-# once and kept as a tarball in FRESH_CACHE; the .deb files the commands
-# download are kept there too, outside the root, so later runs fetch
-# neither again (delete the tarball to make the root anew). Everything
+# The root (minbase with build-essential, git, ca-certificates and ccache)
+# is made once and kept as a tarball in FRESH_CACHE; the .deb files the
+# commands download and the compiled objects are kept there too, outside
+# the root, so later runs fetch neither again and compile only what
+# changed (delete the tarball to make the root anew). Everything
 # else lives in a memory file system inside a mount and process namespace
 # of its own, and so ends with the run, however it ends.
 set -eu
@@ -57,45 +58,14 @@ work=$FRESH_CHECK_WORK
 root="$work/root"
 mount -t tmpfs -o mode=700 fresh-check "$work"
 
-# The mirror the machine's own apt sources name for the suite, in one-line
-# or deb822 form; FRESH_MIRROR overrides it.
+# The mirror the machine's own apt sources name for the suite;
+# FRESH_MIRROR overrides it.
 mirror() {
     if [ -n "${FRESH_MIRROR:-}" ]; then
         echo "$FRESH_MIRROR"
-        return
+    else
+        "$src/scripts/apt-mirror.sh" "$suite"
     fi
-    for f in /etc/apt/sources.list /etc/apt/sources.list.d/*.list; do
-        [ -f "$f" ] || continue
-        awk -v suite="$suite" '
-            $1 == "deb" {
-                i = 2
-                if ($i ~ /^\[/) {
-                    while ($i !~ /\]$/) i++
-                    i++
-                }
-                if ($(i + 1) == suite) print $i
-            }' "$f"
-    done
-    for f in /etc/apt/sources.list.d/*.sources; do
-        [ -f "$f" ] || continue
-        awk -v suite="$suite" '
-            function stanza_end() {
-                if (enabled != "no" && (" " types " ") ~ / deb / && (" " suites " ") ~ (" " suite " "))
-                    print uri
-                types = suites = uri = enabled = field = ""
-            }
-            /^[ \t]*#/ { next }
-            /^[ \t]*$/ { stanza_end(); next }
-            /^[^ \t]/ {
-                field = tolower(substr($0, 1, index($0, ":") - 1))
-                sub(/^[^:]*:/, "")
-            }
-            field == "types" { types = types " " $0 }
-            field == "suites" { suites = suites " " $0 }
-            field == "enabled" { enabled = $1 }
-            field == "uris" && uri == "" { uri = $1 }
-            END { stanza_end() }' "$f"
-    done
 }
 
 # step NAME COMMAND...: runs COMMAND with its output in a log; on failure
@@ -128,17 +98,20 @@ in_root() {
 
 mkdir -p "$cache/debs"
 tarball="$cache/$suite-$(dpkg --print-architecture).tar"
+# ccache is no dependency of the suite (the Makefile uses it where it is
+# there); with its cache kept beside the root, a later run compiles only
+# what changed.
+include=build-essential,git,ca-certificates,ccache
 
-if [ ! -f "$tarball" ]; then
-    mirror=$(mirror | head -n 1)
-    [ -n "$mirror" ] || {
-        say "no Debian $suite mirror in the apt sources; set FRESH_MIRROR" >&2
+if [ ! -f "$tarball" ] || [ "$(cat "$tarball.include" 2>/dev/null)" != "$include" ]; then
+    mirror=$(mirror) || {
+        say "or set FRESH_MIRROR" >&2
         exit 1
     }
-    say "making the root from $mirror (once; kept in $tarball)"
+    say "making the root from the mirror in the apt sources (once; kept in $tarball)"
     try=1
     until step debootstrap debootstrap --variant=minbase \
-        --include=build-essential,git,ca-certificates "$suite" "$work/new" "$mirror"; do
+        --include="$include" "$suite" "$work/new" "$mirror"; do
         [ $try -lt 3 ] || exit 1
         try=$((try + 1))
         say "debootstrap: try $try of 3"
@@ -149,6 +122,7 @@ if [ ! -f "$tarball" ]; then
     done
     tar -C "$work/new" --numeric-owner -cf "$tarball.$$" .
     mv "$tarball.$$" "$tarball"
+    echo "$include" >"$tarball.include"
     rm -rf "$work/new"
 fi
 
@@ -158,6 +132,8 @@ tar -C "$root" --numeric-owner -xf "$tarball"
 mount -t proc proc "$root/proc"
 mount --bind /dev "$root/dev"
 mount --bind "$cache/debs" "$root/var/cache/apt/archives"
+mkdir -p "$cache/ccache" "$root/root/.cache/ccache"
+mount --bind "$cache/ccache" "$root/root/.cache/ccache"
 cp /etc/resolv.conf "$root/etc/resolv.conf"
 # The root is thrown away at the end, so dpkg need not sync every file.
 echo force-unsafe-io >"$root/etc/dpkg/dpkg.cfg.d/fresh-check"

@@ -18,8 +18,8 @@ licence_line() {
 
 check=0
 [ "${1:-}" = "--check" ] && check=1
-files=$(git ls-files --cached --others --exclude-standard -- '*.cpp' '*.h' '*.sh' \
-    CMakeLists.txt '*/CMakeLists.txt' '*.cmake' Makefile .ci/run 'man/*.1')
+files=$(scripts/source-files.sh '*.cpp' '*.h' '*.sh' CMakeLists.txt '*/CMakeLists.txt' '*.cmake' \
+    Makefile .ci/run 'man/*.1')
 status=0
 for file in $files; do
     # A link (the filters share one page) carries what it points to.

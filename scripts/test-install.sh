@@ -5,7 +5,7 @@
 # nothing else, and a page for every program; then uninstalls and checks
 # that nothing is left.
 set -eu
-build=$1
+build=$(cd "$1" && pwd)
 src=$(cd "$(dirname "$0")/.." && pwd)
 dest=$(mktemp -d)
 trap 'rm -rf "$dest"' EXIT

@@ -4,7 +4,7 @@
 # what it declares it needs at run time, and that a second build of the
 # same sources elsewhere gives the same bytes.
 set -eu
-build=$1
+build=$(cd "$1" && pwd)
 src=$(cd "$(dirname "$0")/.." && pwd)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -55,12 +55,15 @@ head=$(gzip -dc "$doc/changelog.gz" 2>/dev/null | head -n 1 || true)
 
 dpkg-deb -f "$deb" Depends | grep -q 'libkpathsea' || fail "no run-time dependency on the kpathsea library"
 
-# The same sources built again in another place, at another time.
+# The same sources built again in another place, at another time, by the
+# same generator (another one links in another order, which the build id
+# shows), and compiled afresh rather than taken from a compiler cache.
 type=$(sed -n 's/^CMAKE_BUILD_TYPE:[A-Z]*=//p' "$build/CMakeCache.txt")
+generator=$(sed -n 's/^CMAKE_GENERATOR:INTERNAL=//p' "$build/CMakeCache.txt")
 again=$work/elsewhere/build
 {
-    cmake -S "$src" -B "$again" -DCMAKE_BUILD_TYPE="$type" -DSUITE_TESTS=OFF -DSUITE_PROGRAMS= &&
-        cmake --build "$again" -j 2
+    cmake -S "$src" -B "$again" -G "$generator" -DCMAKE_BUILD_TYPE="$type" -DSUITE_TESTS=OFF \
+        -DSUITE_PROGRAMS= && cmake --build "$again" -j 2
 } >"$work/again.log" 2>&1 || { cat "$work/again.log"; exit 1; }
 pack "$again" "$work/second"
 cmp "$deb" "$work"/second/*.deb || fail "a second build of the package differs"
