@@ -9,7 +9,7 @@ extern "C" {
 #include <kpathsea/absolute.h>
 }
 
-#include "diagnostics.h"
+#include "io.h"
 
 const char* find_suffix(const char* name)
 {
@@ -29,8 +29,11 @@ namespace
 char* allocate_name(std::size_t length)
 {
     char* copy = static_cast<char*>(std::malloc(length + 1));
-    if (copy == nullptr)
-        exit_with_message("Out of memory\n");
+    if (copy == nullptr) {
+        // Deep in a helper that has no message stream of its own.
+        report(stderr, bare_style, "Out of memory");
+        std::exit(1);
+    }
     return copy;
 }
 

@@ -70,9 +70,8 @@ constexpr const char* library_version = "kpathsea version 6.3.2";
 
 int fail_argument_count(const char* name, std::FILE* err)
 {
-    std::fprintf(err, "%s: Need exactly two arguments.\nTry `%s --help' for more information.\n",
-                 name, name);
-    return 1;
+    return fail(1, err, modecalc_style,
+                "Need exactly two arguments.\nTry `%s --help' for more information.", name);
 }
 
 } // namespace
@@ -152,11 +151,9 @@ int run_modecalc(int argc, char** argv, std::FILE*, std::FILE* out, std::FILE* e
     case mode_error::none:
         break;
     case mode_error::bad_operator:
-        std::fprintf(err, "%s: Invalid mode\n", name);
-        return 1;
+        return fail(1, err, modecalc_style, "Invalid mode");
     case mode_error::bad_separator:
-        std::fprintf(err, "%s: Invalid mode.\n", name);
-        return 1;
+        return fail(1, err, modecalc_style, "Invalid mode.");
     }
 
     const char* file = argv[2];
@@ -166,10 +163,8 @@ int run_modecalc(int argc, char** argv, std::FILE*, std::FILE* out, std::FILE* e
         // out the name and its colon when the name is empty.
         const char* reason = std::strerror(errno);
         if (*file != '\0')
-            std::fprintf(err, "%s: %s: %s\n", name, file, reason);
-        else
-            std::fprintf(err, "%s: %s\n", name, reason);
-        return 1;
+            return fail(1, err, modecalc_style, "%s: %s", file, reason);
+        return fail(1, err, modecalc_style, "%s", reason);
     }
     output_format(out_buffer, "%o\n", apply_mode(static_cast<unsigned>(info.st_mode), masks));
     return output_finish(out_buffer, modecalc_style, err);

@@ -85,8 +85,7 @@ void write_group(std::size_t line_count)
 int fail(sift_check check, std::string_view line, std::FILE* err)
 {
     output_flush(out_buffer);
-    std::fprintf(err, "%s!\n", checks[check].message);
-    std::fwrite(line.data(), 1, line.size(), err);
+    write_message(err, pagesift_style, checks[check].message, line);
     return checks[check].status;
 }
 

@@ -6,8 +6,6 @@
 #include <cstdlib>
 #include <limits>
 
-#include "diagnostics.h"
-
 float base_resolution = 300;
 int reverse_mode = 0;
 message_style stepcalc_style = {"stepcalc", ": ", ""};
@@ -170,10 +168,10 @@ int run_stepcalc(int argc, char** argv, std::FILE*, std::FILE* out, std::FILE* e
 {
     parse_result parsed = parse_arguments(argc, argv);
     if (parsed.status == parse_status::invalid_option)
-        exit_with_message("%s: %c invalid option\n", stepcalc_style.name, parsed.letter);
+        return fail(1, err, stepcalc_style, "%c invalid option", parsed.letter);
     if (parsed.status == parse_status::no_values) {
-        print_notice("stepcalc (glyphkit) version 1.8\n");
-        exit_with_message("Usage: %s [-r] [-Rdpi] size . . .\n", stepcalc_style.name);
+        report(err, bare_style, "stepcalc (glyphkit) version 1.8");
+        return fail(1, err, bare_style, "Usage: %s [-r] [-Rdpi] size . . .", stepcalc_style.name);
     }
     output_start(out_buffer, out, "standard output");
     convert_values(out_buffer, argc - parsed.first_value, argv + parsed.first_value);

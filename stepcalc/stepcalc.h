@@ -42,7 +42,7 @@ void convert_values(output& out, int count, const char* const* values);
 
 extern message_style stepcalc_style;
 
-// The whole program on an argument vector: the diagnostics end the process
-// with status 1; otherwise returns the exit status after writing to `out`.
-// Nothing is read from `in`.
+// The whole program on an argument vector: writes the values to `out`,
+// messages to `err`, and returns the exit status. Nothing is read from
+// `in`.
 int run_stepcalc(int argc, char** argv, std::FILE* in, std::FILE* out, std::FILE* err);

@@ -1,8 +1,6 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // Feeds the bytes, split at NUL bytes into arguments, to the argument parser
-// and the conversions. The diagnostics of the whole program end the process,
-// so the fuzzer stops where they would be printed and checks the parse
-// result instead.
+// and the conversions.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>

@@ -88,7 +88,7 @@ void write_head(output& out, std::FILE* messages, const char* key)
         // What came before the message goes out before it, so that the
         // two streams keep their order when they meet in one file.
         output_flush(out);
-        std::fprintf(messages, "unidex: `%s' has unknown format!\n", key);
+        report(messages, unidex_style, "`%s' has unknown format!", key);
         write_escaped(out, brace);
     }
 }

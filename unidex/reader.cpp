@@ -54,7 +54,7 @@ constexpr std::size_t title_marker_length = sizeof title_marker - 1;
 
 [[noreturn]] void out_of_strings()
 {
-    std::fputs("unidex: Not enough room for strings!\n", message_stream);
+    report(message_stream, unidex_style, "Not enough room for strings!");
     std::exit(status_no_strings);
 }
 
@@ -80,7 +80,7 @@ std::FILE* open_file(const char* name)
 
 void report_unreadable(const char* name)
 {
-    std::fprintf(message_stream, "unidex: Couldn't open file %s for reading!\n", name);
+    report(message_stream, unidex_style, "Couldn't open file %s for reading!", name);
 }
 
 // A file that opens but whose reading fails (a directory, a bad medium) is
@@ -104,8 +104,8 @@ bool read_entry(input& in, const char* name)
 {
     std::size_t length = std::strlen(line_buf);
     if (length < 5 || line_buf[4] != '{') {
-        std::fprintf(message_stream, "unidex: missing brace in file %s: `%.20s...'\n", name,
-                     line_buf);
+        report(message_stream, unidex_style, "missing brace in file %s: `%.20s...'", name,
+               line_buf);
         return false;
     }
     key_buf[0] = line_buf[2];
@@ -123,20 +123,20 @@ bool read_entry(input& in, const char* name)
             --depth;
     }
     if (depth > 0) {
-        std::fprintf(message_stream, "unidex: unbalanced entry in file %s: `%.20s...'\n", name,
-                     line_buf);
+        report(message_stream, unidex_style, "unbalanced entry in file %s: `%.20s...'", name,
+               line_buf);
         return false;
     }
     key_buf[k] = '\0';
     // line_buf[length] is the terminator, so neither test reads past the piece.
     if (line_buf[i] != ',') {
-        std::fprintf(message_stream, "unidex: missing comma in file %s: `%.20s...'\n", name,
-                     line_buf);
+        report(message_stream, unidex_style, "missing comma in file %s: `%.20s...'", name,
+               line_buf);
         return false;
     }
     if (line_buf[i + 1] != ' ') {
-        std::fprintf(message_stream, "unidex: missing space in file %s: `%.20s...'\n", name,
-                     line_buf);
+        report(message_stream, unidex_style, "missing space in file %s: `%.20s...'", name,
+               line_buf);
         return false;
     }
 
@@ -159,8 +159,8 @@ bool read_entry(input& in, const char* name)
             // A read error is reported once the reading stops; the entry
             // did not end, it could not be read on.
             if (in.error == 0)
-                std::fprintf(message_stream, "unidex: File %s ended in middle of entry for %s!\n",
-                             name, key_buf);
+                report(message_stream, unidex_style, "File %s ended in middle of entry for %s!",
+                       name, key_buf);
             return false;
         }
         text = line_buf;
@@ -222,7 +222,7 @@ node* new_node()
     if (block_free == block_end) {
         node_block* block = static_cast<node_block*>(std::calloc(1, sizeof(node_block)));
         if (block == nullptr) {
-            std::fputs("unidex: Not enough room for nodes!\n", message_stream);
+            report(message_stream, unidex_style, "Not enough room for nodes!");
             std::exit(status_no_nodes);
         }
         block->previous = current_block;
@@ -250,7 +250,7 @@ bool scan_title(std::FILE* source, const char* name)
     }
     if (reading_failed(in_stream, name))
         return false;
-    std::fprintf(message_stream, "unidex: (no title found in file %s)\n", name);
+    report(message_stream, unidex_style, "(no title found in file %s)", name);
     return true;
 }
 
@@ -262,8 +262,8 @@ void read_index(std::FILE* index, const char* name)
             if (!read_entry(in_stream, name))
                 break;
         } else if (line_buf[0] != '\n') {
-            std::fprintf(message_stream, "unidex: couldn't deal with `%.10s...' in file %s!\n",
-                         line_buf, name);
+            report(message_stream, unidex_style, "couldn't deal with `%.10s...' in file %s!",
+                   line_buf, name);
         }
     }
     reading_failed(in_stream, name);
@@ -285,8 +285,8 @@ void read_document(const char* name)
     if (length < 3) {
         // No three characters to replace: rather than guess at an index
         // file, say so and leave this document out.
-        std::fprintf(message_stream, "unidex: file name %s is too short to name an index file!\n",
-                     name);
+        report(message_stream, unidex_style, "file name %s is too short to name an index file!",
+               name);
         return;
     }
     // An argument has no length limit, so its derived name cannot live in a

@@ -239,9 +239,7 @@ const char* dump_listing(input& in, output& out, const listing& what, std::int32
 int die(const char* reason, std::FILE* err)
 {
     output_flush(out_buffer);
-    std::fprintf(err, "%s%s%s%s\n", xlatdump_style.name, xlatdump_style.lead, reason,
-                 xlatdump_style.tail);
-    return 1;
+    return fail(1, err, xlatdump_style, "%s", reason);
 }
 
 } // namespace
