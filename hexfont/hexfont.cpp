@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-#include "hexfont.h"
+#include "hexfont_internal.h"
 
 #include <fcntl.h>
 #include <linux/magic.h>
@@ -25,6 +25,7 @@ namespace
 {
 
 constexpr const char* program_name = "hexfont";
+constexpr message_style style = {program_name, ": ", ""};
 constexpr const char* usage_format = "Usage: %s [-v] pfbfile [pfafile]";
 
 constexpr int segment_marker = 128;
@@ -432,7 +433,7 @@ int close_output(std::FILE* file, int conversion_status, std::FILE* err)
 
 } // namespace
 
-message_style hexfont_style = {program_name, ": ", ""};
+const message_style& hexfont_style = style;
 
 int convert_font(input& in, output& font, output* trace, const char* input_name, std::FILE* err)
 {

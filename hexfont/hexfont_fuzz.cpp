@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "hexfont.h"
+#include "hexfont_internal.h"
 
 namespace
 {

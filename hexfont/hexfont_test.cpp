@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "hexfont.h"
+#include "hexfont_internal.h"
 #include "streams.h"
 #include "test_pfb.h"
 

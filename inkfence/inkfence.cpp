@@ -3,7 +3,7 @@
 // raw bitmap or pixmap and prints it in points. The image is read once, row
 // by row, with only the header line and one row ever held in memory, so
 // images far larger than memory can be measured from a pipe.
-#include "inkfence.h"
+#include "inkfence_internal.h"
 
 #include <algorithm>
 #include <array>
@@ -19,6 +19,7 @@ constexpr const char* program_name = "inkfence";
 constexpr const char* version_string = "$Revision: 1.18 $ $Date: 2009-10-13 15:03:49 $";
 constexpr const char* stdin_name = "- STDIN -";
 
+constexpr message_style style = {program_name, ": ERROR -- ", ""};
 // The one message that is not an error.
 constexpr message_style warning_style = {program_name, ": WARNING -- ", ""};
 
@@ -150,7 +151,7 @@ point_box box_in_points(std::uint64_t x0, std::uint64_t y0, std::uint64_t x1, st
     return box;
 }
 
-message_style inkfence_style = {program_name, ": ERROR -- ", ""};
+const message_style& inkfence_style = style;
 
 int parse_arguments(int argc, char** argv, inkfence_settings* settings, output& out, std::FILE* err)
 {

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-#include "modecalc.h"
+#include "modecalc_internal.h"
 
 #include <sys/stat.h>
 
@@ -7,10 +7,10 @@
 #include <cerrno>
 #include <cstring>
 
-message_style modecalc_style = {"modecalc", ": ", ""};
-
 namespace
 {
+
+message_style style = {"modecalc", ": ", ""};
 
 output out_buffer;
 
@@ -76,6 +76,8 @@ int fail_argument_count(const char* name, std::FILE* err)
 
 } // namespace
 
+const message_style& modecalc_style = style;
+
 // MODE is one or more clauses joined by ",", each [ugoa]*OP[rwxst]*, for
 // example "ug+rw,o-x" or "=". The operator is whatever character follows
 // the who letters; only "+", "-" and "=" are accepted, and "=" leaves both
@@ -130,7 +132,7 @@ const char* program_name(int argc, char* const* argv)
 int run_modecalc(int argc, char** argv, std::FILE*, std::FILE* out, std::FILE* err)
 {
     const char* name = program_name(argc, argv);
-    modecalc_style.name = name;
+    style.name = name;
     output_start(out_buffer, out, "standard output");
     if (argc < 2)
         return fail_argument_count(name, err);

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-#include "pagesift.h"
+#include "pagesift_internal.h"
 
 #include <array>
 #include <cstring>
@@ -8,10 +8,10 @@
 // Everything lives in fixed static storage: the filter allocates nothing
 // while it runs, and each group reuses the store of the one before.
 
-message_style pagesift_style = {"", "", "!"};
-
 namespace
 {
+
+constexpr message_style style = {"", "", "!"};
 
 struct check_info {
     sift_check check;
@@ -215,6 +215,8 @@ int sift(std::FILE* err)
 }
 
 } // namespace
+
+const message_style& pagesift_style = style;
 
 const char* check_message(sift_check check)
 {

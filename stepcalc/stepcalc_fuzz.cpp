@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "stepcalc.h"
+#include "stepcalc_internal.h"
 
 namespace
 {
@@ -45,7 +45,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (null_output == nullptr)
             return 0;
         output_start(sink, null_output, "/dev/null");
-        convert_values(sink, argc - parsed.first_value, argv.data() + parsed.first_value);
+        convert_values(sink, parsed, argc - parsed.first_value, argv.data() + parsed.first_value);
         output_flush(sink);
     }
     return 0;

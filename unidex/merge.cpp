@@ -1,17 +1,19 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // Putting the entry ring in collation order, folding entries with the same
 // key into one, and writing the master index.
-#include "unidex.h"
+#include "unidex_internal.h"
 
 #include <array>
 #include <cstring>
 
 #include "io.h"
 
-entry end_marker = {"  {\x80}", nullptr, nullptr};
-
 namespace
 {
+
+// Both live here, beside the sort that compares against them.
+entry entry_list = {"  {", nullptr, &entry_list};
+entry end_marker = {"  {\x80}", nullptr, nullptr};
 
 // The closing brace comes first so that a key sorts before every longer key
 // that begins with the same text; digits come last.
@@ -170,6 +172,16 @@ entry* merge_runs(entry* p, entry* q, entry* tail)
 }
 
 } // namespace
+
+entry* ring_head()
+{
+    return &entry_list;
+}
+
+const entry* run_end()
+{
+    return &end_marker;
+}
 
 // The list head and the end marker are told apart by identity, not by
 // their keys: a key whose text begins with a byte outside collation_order

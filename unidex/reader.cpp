@@ -3,15 +3,13 @@
 // is kept in. Lines arrive in pieces of at most 99 characters; every piece
 // is judged as a line of its own, except that an entry still waiting for its
 // period takes the next piece as more reference text.
-#include "unidex.h"
+#include "unidex_internal.h"
 
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 
 #include "io.h"
-
-entry entry_list = {"  {", nullptr, &entry_list};
 
 namespace
 {
@@ -37,7 +35,7 @@ node* block_free;
 node* block_end;
 
 std::FILE* message_stream = stderr;
-entry* tail = &entry_list;
+entry* tail = ring_head();
 
 input in_stream;
 char line_buf[line_size];
@@ -190,9 +188,10 @@ void start_run(std::FILE* messages)
     }
     block_free = block_end = nullptr;
     message_stream = messages;
-    entry_list.refs = nullptr;
-    entry_list.next = &entry_list;
-    tail = &entry_list;
+    entry* head = ring_head();
+    head->refs = nullptr;
+    head->next = head;
+    tail = head;
     title_buf[0] = '\0';
     saved_title = nullptr;
 }
@@ -308,5 +307,5 @@ void read_document(const char* name)
 
 void close_ring()
 {
-    tail->next = &entry_list;
+    tail->next = ring_head();
 }

@@ -1,19 +1,23 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-#include "xlatdump.h"
+#include "xlatdump_internal.h"
 
+#include <array>
 #include <cinttypes>
 #include <cstring>
 #include <string>
 
 #include <kpathsea/kpathsea.h>
 
-message_style xlatdump_style = {"xlatdump", ": fatal: ", "."};
-std::int64_t words_read = 0;
-std::array<std::int32_t, 100> table_length;
-std::array<std::int32_t, 100> state_length;
-
 namespace
 {
+
+message_style style = {"xlatdump", ": fatal: ", "."};
+
+std::int64_t word_count = 0;
+// Counts are stored only for the 99 tables and 99 states the format
+// allows; the arrays keep the room for one more.
+std::array<std::int32_t, 100> table_length;
+std::array<std::int32_t, 100> state_length;
 
 static_assert(kpse_ocp_format == 19, "compiled translation-process files are format 19");
 
@@ -66,6 +70,13 @@ constexpr std::array<std::array<char, opcode_name_width>, unknown_count> unknown
 
 } // namespace
 
+const message_style& xlatdump_style = style;
+
+std::int64_t words_read()
+{
+    return word_count;
+}
+
 std::string_view opcode_name(unsigned opcode)
 {
     if (opcode < opcode_names.size())
@@ -78,7 +89,7 @@ std::string_view opcode_name(unsigned opcode)
 
 const char* read_word(input& in, std::uint32_t* word)
 {
-    ++words_read;
+    ++word_count;
     int first = input_byte(in);
     if (first == EOF)
         return "Unexpected end of file";
@@ -246,7 +257,7 @@ int die(const char* reason, std::FILE* err)
 
 const char* dump_file(input& in, output& out)
 {
-    words_read = 0;
+    word_count = 0;
     std::array<std::uint32_t, 7> header{};
     for (std::size_t i = 0; i < header.size(); ++i) {
         if (const char* reason = read_word(in, &header[i]))
@@ -281,7 +292,7 @@ const char* dump_file(input& in, output& out)
     output_format(out, "\nfile length should be: %3x(%3d)\n", header[0],
                   static_cast<std::int32_t>(header[0]));
     output_format(out, "number words read    : %3" PRIx64 "(%3" PRId64 ")\n",
-                  static_cast<std::uint64_t>(words_read), words_read);
+                  static_cast<std::uint64_t>(word_count), word_count);
     return nullptr;
 }
 
@@ -293,7 +304,7 @@ int run_xlatdump(int argc, char** argv, std::FILE*, std::FILE* out, std::FILE* e
     const char* invocation = argc > 0 && argv[0] != nullptr ? argv[0] : "/proc/self/exe";
     kpse_set_program_name(invocation, "xlatdump");
     if (kpse_def->program_name != nullptr)
-        xlatdump_style.name = kpse_def->program_name;
+        style.name = kpse_def->program_name;
     if (argc < 2)
         return die("No file given", err);
     if (argc > 2)
