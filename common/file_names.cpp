@@ -29,11 +29,9 @@ namespace
 char* allocate_name(std::size_t length)
 {
     char* copy = static_cast<char*>(std::malloc(length + 1));
-    if (copy == nullptr) {
-        // Deep in a helper that has no message stream of its own.
-        report(stderr, bare_style, "Out of memory");
-        std::exit(1);
-    }
+    // Deep in a helper that has no message stream of its own.
+    if (copy == nullptr)
+        std::exit(fail(1, stderr, bare_style, "Out of memory"));
     return copy;
 }
 

@@ -206,17 +206,8 @@ bool is_same_file(const struct stat& a, const struct stat& b)
     return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
-std::FILE* refuse_the_input(const char* output_name, std::FILE* err)
-{
-    report(err, bare_style, "Can't write %s: it is the input file", output_name);
-    return nullptr;
-}
-
-std::FILE* cannot_open(const char* name, std::FILE* err)
-{
-    report(err, bare_style, "Can't open %s", name);
-    return nullptr;
-}
+constexpr const char* cannot_open = "Can't open %s";
+constexpr const char* is_the_input = "Can't write %s: it is the input file";
 
 // Normally the font goes to a new file beside the output, put in place by
 // one rename once the conversion has ended: a reader, or a second run,
@@ -331,59 +322,63 @@ std::FILE* open_new_file(const struct stat* old)
 // name led to it, and a name checked beforehand can be swapped for a link
 // to the input before the open. So the output is opened without
 // truncation, compared with the input that is already open, and emptied
-// only once it is known to be another file. Null after the message when
-// it cannot be had.
-std::FILE* open_directly(const struct stat& input_status, const char* output_name, std::FILE* err)
+// only once it is known to be another file. Returns 0 with `*file` set, or
+// 1 after the message.
+int open_directly(const struct stat& input_status, const char* output_name, std::FILE** file,
+                  std::FILE* err)
 {
     struct stat output_status;
-    std::FILE* file = kpse_fopen_trace(output_name, "ab");
-    if (file != nullptr && fstat(fileno(file), &output_status) == 0) {
-        if (is_same_file(input_status, output_status)) {
-            std::fclose(file);
-            return refuse_the_input(output_name, err);
-        }
-        if (!S_ISREG(output_status.st_mode) || ftruncate(fileno(file), 0) == 0)
-            return file;
-    }
-    if (file != nullptr)
-        std::fclose(file);
-    return cannot_open(output_name, err);
+    *file = kpse_fopen_trace(output_name, "ab");
+    if (*file == nullptr)
+        return fail(1, err, bare_style, cannot_open, output_name);
+    const char* refusal = nullptr;
+    if (fstat(fileno(*file), &output_status) != 0)
+        refusal = cannot_open;
+    else if (is_same_file(input_status, output_status))
+        refusal = is_the_input;
+    else if (S_ISREG(output_status.st_mode) && ftruncate(fileno(*file), 0) != 0)
+        refusal = cannot_open;
+    if (refusal == nullptr)
+        return 0;
+    // Closed untraced: a run refused before converting traces only its opens.
+    std::fclose(*file);
+    return fail(1, err, bare_style, refusal, output_name);
 }
 
 // A new file replaces a regular output, or takes a name not yet used. The
 // rest (a device, a FIFO, /dev/stdout) and an output whose directory
 // cannot hold a new file are written directly. Either way the output is
 // never the input: the replacement never writes into the file it
-// replaces, and a direct write checks the file it opened. Null after the
-// message when the output cannot be had.
-std::FILE* open_output(std::FILE* in, const char* input_name, const char* output_name,
-                       std::FILE* err)
+// replaces, and a direct write checks the file it opened. Returns 0 with
+// `*file` set, or 1 after the message.
+int open_output(std::FILE* in, const char* input_name, const char* output_name, std::FILE** file,
+                std::FILE* err)
 {
     struct stat input_status;
     struct stat output_status;
     if (fstat(fileno(in), &input_status) != 0)
-        return cannot_open(input_name, err);
+        return fail(1, err, bare_style, cannot_open, input_name);
     if (std::strcmp(output_name, input_name) == 0)
-        return refuse_the_input(output_name, err);
+        return fail(1, err, bare_style, is_the_input, output_name);
     if (!follow_links(output_name))
         destination.target[0] = '\0';
     const char* target = destination.target;
     bool exists = stat(target, &output_status) == 0;
     if (!exists && errno != ENOENT)
-        return cannot_open(output_name, err);
+        return fail(1, err, bare_style, cannot_open, output_name);
     if (exists && is_same_file(input_status, output_status))
-        return refuse_the_input(output_name, err);
+        return fail(1, err, bare_style, is_the_input, output_name);
     if (target[0] != '\0' && (!exists || S_ISREG(output_status.st_mode))) {
         // A font made read-only stays protected, as when it was opened.
         if (exists && faccessat(AT_FDCWD, target, W_OK, AT_EACCESS) != 0)
-            return cannot_open(output_name, err);
-        std::FILE* file = open_new_file(exists ? &output_status : nullptr);
-        if (file != nullptr)
-            return file;
+            return fail(1, err, bare_style, cannot_open, output_name);
+        *file = open_new_file(exists ? &output_status : nullptr);
+        if (*file != nullptr)
+            return 0;
         if (errno != EACCES && errno != EPERM && errno != EROFS)
-            return cannot_open(output_name, err);
+            return fail(1, err, bare_style, cannot_open, output_name);
     }
-    return open_directly(input_status, output_name, err);
+    return open_directly(input_status, output_name, file, err);
 }
 
 // The nameless file first gets a hidden name, as no name can be given to
@@ -466,13 +461,11 @@ int run_hexfont(int argc, char** argv, [[maybe_unused]] std::FILE* in, std::FILE
     if (parse_arguments(argc, argv, args, err) != 0)
         return 1;
     std::FILE* font_in = kpse_fopen_trace(args.input_name, "rb");
-    if (font_in == nullptr) {
-        cannot_open(args.input_name, err);
-        return 1;
-    }
-    std::FILE* font_out = open_output(font_in, args.input_name, args.output_name, err);
-    if (font_out == nullptr) {
-        // Closed untraced, as the end of the process would close it.
+    if (font_in == nullptr)
+        return fail(1, err, bare_style, cannot_open, args.input_name);
+    std::FILE* font_out = nullptr;
+    if (open_output(font_in, args.input_name, args.output_name, &font_out, err) != 0) {
+        // Closed untraced: a run refused before converting traces only its opens.
         std::fclose(font_in);
         return 1;
     }

@@ -68,11 +68,8 @@ constexpr const char* version_format =
 
 constexpr const char* library_version = "kpathsea version 6.3.2";
 
-int fail_argument_count(const char* name, std::FILE* err)
-{
-    return fail(1, err, modecalc_style,
-                "Need exactly two arguments.\nTry `%s --help' for more information.", name);
-}
+constexpr const char* need_two_arguments =
+    "Need exactly two arguments.\nTry `%s --help' for more information.";
 
 } // namespace
 
@@ -135,7 +132,7 @@ int run_modecalc(int argc, char** argv, std::FILE*, std::FILE* out, std::FILE* e
     style.name = name;
     output_start(out_buffer, out, "standard output");
     if (argc < 2)
-        return fail_argument_count(name, err);
+        return fail(1, err, modecalc_style, need_two_arguments, name);
     if (std::strcmp(argv[1], "--help") == 0) {
         output_format(out_buffer, help_format, name);
         return output_finish(out_buffer, modecalc_style, err);
@@ -145,7 +142,7 @@ int run_modecalc(int argc, char** argv, std::FILE*, std::FILE* out, std::FILE* e
         return output_finish(out_buffer, modecalc_style, err);
     }
     if (argc != 3)
-        return fail_argument_count(name, err);
+        return fail(1, err, modecalc_style, need_two_arguments, name);
 
     // MODE first, so a bad MODE is reported whether or not FILE exists.
     mode_masks masks;

@@ -52,8 +52,8 @@ constexpr std::size_t title_marker_length = sizeof title_marker - 1;
 
 [[noreturn]] void out_of_strings()
 {
-    report(message_stream, unidex_style, "Not enough room for strings!");
-    std::exit(status_no_strings);
+    std::exit(
+        fail(status_no_strings, message_stream, unidex_style, "Not enough room for strings!"));
 }
 
 // The next piece into line_buf, NUL-terminated, as the rest of the reader
@@ -76,22 +76,10 @@ std::FILE* open_file(const char* name)
     return file;
 }
 
-void report_unreadable(const char* name)
-{
-    report(message_stream, unidex_style, "Couldn't open file %s for reading!", name);
-}
-
-// A file that opens but whose reading fails (a directory, a bad medium) is
-// reported as one that cannot be opened. Entries completed before the
-// failure stay in the ring, as they do before a malformed line: they were
-// read whole.
-bool reading_failed(const input& in, const char* name)
-{
-    if (in.error == 0)
-        return false;
-    report_unreadable(name);
-    return true;
-}
+// Also for a file that opens but whose reading fails (a directory, a bad
+// medium). Entries completed before the failure stay in the ring, as they
+// do before a malformed line: they were read whole.
+constexpr const char* unreadable = "Couldn't open file %s for reading!";
 
 // Parses the entry line in line_buf, and the continuation lines it asks for.
 // Returns false when the rest of the index file is to be skipped.
@@ -220,10 +208,9 @@ node* new_node()
 {
     if (block_free == block_end) {
         node_block* block = static_cast<node_block*>(std::calloc(1, sizeof(node_block)));
-        if (block == nullptr) {
-            report(message_stream, unidex_style, "Not enough room for nodes!");
-            std::exit(status_no_nodes);
-        }
+        if (block == nullptr)
+            std::exit(
+                fail(status_no_nodes, message_stream, unidex_style, "Not enough room for nodes!"));
         block->previous = current_block;
         current_block = block;
         block_free = block->records;
@@ -247,8 +234,10 @@ bool scan_title(std::FILE* source, const char* name)
         title_buf[n] = '\0';
         return true;
     }
-    if (reading_failed(in_stream, name))
+    if (in_stream.error != 0) {
+        report(message_stream, unidex_style, unreadable, name);
         return false;
+    }
     report(message_stream, unidex_style, "(no title found in file %s)", name);
     return true;
 }
@@ -265,14 +254,15 @@ void read_index(std::FILE* index, const char* name)
                    line_buf, name);
         }
     }
-    reading_failed(in_stream, name);
+    if (in_stream.error != 0)
+        report(message_stream, unidex_style, unreadable, name);
 }
 
 void read_document(const char* name)
 {
     std::FILE* source = open_file(name);
     if (source == nullptr) {
-        report_unreadable(name);
+        report(message_stream, unidex_style, unreadable, name);
         return;
     }
     bool title_read = scan_title(source, name);
@@ -297,7 +287,7 @@ void read_document(const char* name)
     std::memcpy(index_name + length - 3, "idx", 4);
     std::FILE* index = open_file(index_name);
     if (index == nullptr) {
-        report_unreadable(index_name);
+        report(message_stream, unidex_style, unreadable, index_name);
     } else {
         read_index(index, index_name);
         std::fclose(index);

@@ -4,7 +4,6 @@
 #include <array>
 #include <cinttypes>
 #include <cstring>
-#include <string>
 
 #include <kpathsea/kpathsea.h>
 
@@ -245,14 +244,6 @@ const char* dump_listing(input& in, output& out, const listing& what, std::int32
     return nullptr;
 }
 
-// Reports the reason the run cannot go on, after what was printed up to
-// there has gone out. A lost output is not reported on top of it.
-int die(const char* reason, std::FILE* err)
-{
-    output_flush(out_buffer);
-    return fail(1, err, xlatdump_style, "%s", reason);
-}
-
 } // namespace
 
 const char* dump_file(input& in, output& out)
@@ -306,23 +297,24 @@ int run_xlatdump(int argc, char** argv, std::FILE*, std::FILE* out, std::FILE* e
     if (kpse_def->program_name != nullptr)
         style.name = kpse_def->program_name;
     if (argc < 2)
-        return die("No file given", err);
+        return fail(1, err, xlatdump_style, "No file given");
     if (argc > 2)
-        return die("Too many arguments", err);
+        return fail(1, err, xlatdump_style, "Too many arguments");
 
     const char* found = kpse_find_file(argv[1], kpse_ocp_format, true);
     if (found == nullptr)
-        return die((std::string(argv[1]) + " not found").c_str(), err);
+        return fail(1, err, xlatdump_style, "%s not found", argv[1]);
     // xfopen ends the program with the library's own message when the open
     // fails, so the stream is always usable here.
     input_start(in_stream, xfopen(found, "rb"), found, nullptr);
     if (const char* reason = dump_file(in_stream, out_buffer)) {
-        // A read that failed is named as such, not as the end it looked like.
-        if (in_stream.error != 0) {
-            output_flush(out_buffer);
+        // What was printed up to there goes out before the reason the run
+        // cannot go on, and a lost output is not reported on top of it. A
+        // read that failed is named as such, not as the end it looked like.
+        output_flush(out_buffer);
+        if (in_stream.error != 0)
             return input_finish(in_stream, xlatdump_style, err);
-        }
-        return die(reason, err);
+        return fail(1, err, xlatdump_style, "%s", reason);
     }
     return output_finish(out_buffer, xlatdump_style, err);
 }
