@@ -9,7 +9,7 @@ extern "C" {
 #include <kpathsea/absolute.h>
 }
 
-#include "diagnostics.h"
+#include "io.h"
 
 const char* find_suffix(const char* name)
 {
@@ -29,8 +29,9 @@ namespace
 char* allocate_name(std::size_t length)
 {
     char* copy = static_cast<char*>(std::malloc(length + 1));
+    // Deep in a helper that has no message stream of its own.
     if (copy == nullptr)
-        exit_with_message("Out of memory\n");
+        std::exit(fail(1, stderr, bare_style, "Out of memory"));
     return copy;
 }
 

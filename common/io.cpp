@@ -68,8 +68,34 @@ void write_all(output& out, const unsigned char* bytes, std::size_t count)
 void report_error(const message_style& style, const char* action, const char* what, int error,
                   std::FILE* err)
 {
-    std::fprintf(err, "%s%s%s error on %s: %s%s\n", style.name, style.lead, action, what,
-                 error != 0 ? std::strerror(error) : "I/O error", style.tail);
+    report(err, style, "%s error on %s: %s", action, what,
+           error != 0 ? std::strerror(error) : "I/O error");
+}
+
+// Appends `text` to the message being built, as far as it fits.
+std::size_t append(char* message, std::size_t length, std::string_view text)
+{
+    std::size_t count = std::min(text.size(), message_max - length);
+    std::memcpy(message + length, text.data(), count);
+    return length + count;
+}
+
+void write_formatted(std::FILE* err, const message_style& style, const char* format,
+                     std::va_list args)
+{
+    char text[message_max];
+    std::va_list again;
+    va_copy(again, args);
+    int length = std::vsnprintf(text, sizeof text, format, args);
+    if (length >= 0 && static_cast<std::size_t>(length) < sizeof text) {
+        write_message(err, style, std::string_view(text, static_cast<std::size_t>(length)));
+    } else if (length >= 0) {
+        // Longer than any message the suite words: in pieces.
+        std::fprintf(err, "%s%s", style.name, style.lead);
+        std::vfprintf(err, format, again);
+        std::fprintf(err, "%s\n", style.tail);
+    }
+    va_end(again);
 }
 
 // A write to a pipe whose reader has gone ends the program by SIGPIPE, or,
@@ -171,6 +197,43 @@ bool at_hand(input& in)
 }
 
 } // namespace
+
+void write_message(std::FILE* err, const message_style& style, std::string_view text,
+                   std::string_view quoted)
+{
+    char message[message_max];
+    std::size_t length = append(message, 0, style.name);
+    length = append(message, length, style.lead);
+    length = append(message, length, text);
+    length = append(message, length, style.tail);
+    length = append(message, length, "\n");
+    if (length < message_max) {
+        std::fwrite(message, 1, length, err);
+    } else {
+        std::fprintf(err, "%s%s", style.name, style.lead);
+        std::fwrite(text.data(), 1, text.size(), err);
+        std::fprintf(err, "%s\n", style.tail);
+    }
+    if (!quoted.empty())
+        std::fwrite(quoted.data(), 1, quoted.size(), err);
+}
+
+void report(std::FILE* err, const message_style& style, const char* format, ...)
+{
+    std::va_list args;
+    va_start(args, format);
+    write_formatted(err, style, format, args);
+    va_end(args);
+}
+
+int fail(int status, std::FILE* err, const message_style& style, const char* format, ...)
+{
+    std::va_list args;
+    va_start(args, format);
+    write_formatted(err, style, format, args);
+    va_end(args);
+    return status;
+}
 
 void prepare_standard_descriptors()
 {

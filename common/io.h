@@ -25,6 +25,29 @@ struct message_style {
     const char* tail; // "", "!" or "."
 };
 
+// The style of a message that carries its own form (a usage line, a
+// banner, one that names a file first): the message as it is.
+inline constexpr message_style bare_style = {"", "", ""};
+
+// Every message of every program is written here, and nowhere else:
+//   <name><lead>text<tail>
+// and a line feed, in one write while it fits in message_max bytes (as
+// one fprintf to an unbuffered stream would do it), then `quoted` byte for
+// byte, in a write of its own, for a message that shows the input line it
+// is about. `text` may hold line feeds of its own.
+inline constexpr std::size_t message_max = 4096;
+void write_message(std::FILE* err, const message_style& style, std::string_view text,
+                   std::string_view quoted = {});
+
+// Reports and goes on: `format` and its arguments as the text of one
+// message.
+void report(std::FILE* err, const message_style& style, const char* format, ...)
+    __attribute__((format(printf, 3, 4)));
+
+// Reports and gives back `status`, so that a run ends with `return fail(...)`.
+int fail(int status, std::FILE* err, const message_style& style, const char* format, ...)
+    __attribute__((format(printf, 4, 5)));
+
 // Puts /dev/null on each of descriptors 0, 1 and 2 that is closed, opened
 // so that every use fails as the closed descriptor would (write-only for
 // 0, read-only for 1 and 2). Called first thing in main.

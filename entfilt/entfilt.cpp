@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-#include "entfilt.h"
+#include "entfilt_internal.h"
 
 #include <cstring>
 #include <string_view>
@@ -8,10 +8,10 @@
 // state skips over runs of ordinary bytes. All state lives in this file,
 // sized up front, so nothing is allocated while the text streams through.
 
-message_style entfilt_style = {filter_variants[ENTFILT_VARIANT].name, ": ", ""};
-
 namespace
 {
+
+constexpr message_style built_as = {filter_variants[ENTFILT_VARIANT].name, ": ", ""};
 
 constexpr unsigned char sep = 0x7F;
 
@@ -248,6 +248,8 @@ void filter_block(const unsigned char* p, std::size_t n)
 }
 
 } // namespace
+
+const message_style& entfilt_style = built_as;
 
 int filter_entities(const filter_variant& variant, std::FILE* in, std::FILE* out, std::FILE* err)
 {

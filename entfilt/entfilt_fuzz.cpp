@@ -8,7 +8,7 @@
 #include <cstdio>
 #include <string>
 
-#include "entfilt.h"
+#include "entfilt_internal.h"
 #include "entfilt_model.h"
 #include "streams.h"
 

@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "entfilt.h"
+#include "entfilt_internal.h"
 
 inline bool model_is_hex(char c)
 {

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-#include "entfilt.h"
+#include "entfilt_internal.h"
 
 #include <cstdint>
 #include <cstdio>

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-#include "hexfont.h"
+#include "hexfont_internal.h"
 
 #include <fcntl.h>
 #include <linux/magic.h>
@@ -15,7 +15,6 @@
 #include <cstdint>
 #include <cstring>
 
-#include "diagnostics.h"
 #include "file_names.h"
 
 // Declared here rather than through the library's debug header, which
@@ -27,7 +26,8 @@ namespace
 {
 
 constexpr const char* program_name = "hexfont";
-constexpr const char* usage_format = "Usage: %s [-v] pfbfile [pfafile]\n";
+constexpr message_style style = {program_name, ": ", ""};
+constexpr const char* usage_format = "Usage: %s [-v] pfbfile [pfafile]";
 
 constexpr int segment_marker = 128;
 constexpr int text_segment = 1;
@@ -62,23 +62,23 @@ input font_source;
 output font_buffer;
 output trace_buffer;
 
-// Reads "hexfont [-v] pfbfile [pfafile]". A bad option letter or a wrong
-// number of names ends the process with its message and status 1.
-hexfont_args parse_arguments(int argc, char** argv)
+// Reads "hexfont [-v] pfbfile [pfafile]" into `parsed`. Returns 0, or 1
+// after the message for a bad option letter or a wrong number of names.
+int parse_arguments(int argc, char** argv, hexfont_args& parsed, std::FILE* err)
 {
-    hexfont_args parsed;
+    parsed = hexfont_args{};
     int index = 1;
     for (; index < argc && argv[index][0] == '-'; ++index) {
         // A group of letters; a lone '-' is an empty group.
         for (const char* letter = argv[index] + 1; *letter != '\0'; ++letter) {
             if (*letter != 'v')
-                exit_with_message("%s: %c invalid option\n", program_name, *letter);
+                return fail(1, err, hexfont_style, "%c invalid option", *letter);
             parsed.verbose = true;
         }
     }
     if (index >= argc) {
-        print_notice("hexfont (glyphkit) version 1.8\n");
-        exit_with_message(usage_format, program_name);
+        report(err, bare_style, "hexfont (glyphkit) version 1.8");
+        return fail(1, err, bare_style, usage_format, program_name);
     }
     parsed.input_name = argv[index];
     int names_after_input = argc - index - 1;
@@ -87,8 +87,8 @@ hexfont_args parse_arguments(int argc, char** argv)
     else if (names_after_input == 1)
         parsed.output_name = argv[index + 1];
     else
-        exit_with_message(usage_format, program_name);
-    return parsed;
+        return fail(1, err, bare_style, usage_format, program_name);
+    return 0;
 }
 
 // How converting one segment, or the whole font, came to an end.
@@ -214,10 +214,8 @@ bool is_same_file(const struct stat& a, const struct stat& b)
     return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
-[[noreturn]] void refuse_the_input(const char* output_name)
-{
-    exit_with_message("Can't write %s: it is the input file\n", output_name);
-}
+constexpr const char* cannot_open = "Can't open %s";
+constexpr const char* is_the_input = "Can't write %s: it is the input file";
 
 // Normally the font goes to a new file beside the output, put in place by
 // one rename once the conversion has ended: a reader, or a second run,
@@ -332,52 +330,63 @@ std::FILE* open_new_file(const struct stat* old)
 // name led to it, and a name checked beforehand can be swapped for a link
 // to the input before the open. So the output is opened without
 // truncation, compared with the input that is already open, and emptied
-// only once it is known to be another file.
-std::FILE* open_directly(const struct stat& input_status, const char* output_name)
+// only once it is known to be another file. Returns 0 with `*file` set, or
+// 1 after the message.
+int open_directly(const struct stat& input_status, const char* output_name, std::FILE** file,
+                  std::FILE* err)
 {
     struct stat output_status;
-    std::FILE* file = kpse_fopen_trace(output_name, "ab");
-    if (file == nullptr || fstat(fileno(file), &output_status) != 0)
-        exit_with_message("Can't open %s\n", output_name);
-    if (is_same_file(input_status, output_status))
-        refuse_the_input(output_name);
-    if (S_ISREG(output_status.st_mode) && ftruncate(fileno(file), 0) != 0)
-        exit_with_message("Can't open %s\n", output_name);
-    return file;
+    *file = kpse_fopen_trace(output_name, "ab");
+    if (*file == nullptr)
+        return fail(1, err, bare_style, cannot_open, output_name);
+    const char* refusal = nullptr;
+    if (fstat(fileno(*file), &output_status) != 0)
+        refusal = cannot_open;
+    else if (is_same_file(input_status, output_status))
+        refusal = is_the_input;
+    else if (S_ISREG(output_status.st_mode) && ftruncate(fileno(*file), 0) != 0)
+        refusal = cannot_open;
+    if (refusal == nullptr)
+        return 0;
+    // Closed untraced: a run refused before converting traces only its opens.
+    std::fclose(*file);
+    return fail(1, err, bare_style, refusal, output_name);
 }
 
 // A new file replaces a regular output, or takes a name not yet used. The
 // rest (a device, a FIFO, /dev/stdout) and an output whose directory
 // cannot hold a new file are written directly. Either way the output is
 // never the input: the replacement never writes into the file it
-// replaces, and a direct write checks the file it opened.
-std::FILE* open_output(std::FILE* in, const char* input_name, const char* output_name)
+// replaces, and a direct write checks the file it opened. Returns 0 with
+// `*file` set, or 1 after the message.
+int open_output(std::FILE* in, const char* input_name, const char* output_name, std::FILE** file,
+                std::FILE* err)
 {
     struct stat input_status;
     struct stat output_status;
     if (fstat(fileno(in), &input_status) != 0)
-        exit_with_message("Can't open %s\n", input_name);
+        return fail(1, err, bare_style, cannot_open, input_name);
     if (std::strcmp(output_name, input_name) == 0)
-        refuse_the_input(output_name);
+        return fail(1, err, bare_style, is_the_input, output_name);
     if (!follow_links(output_name))
         destination.target[0] = '\0';
     const char* target = destination.target;
     bool exists = stat(target, &output_status) == 0;
     if (!exists && errno != ENOENT)
-        exit_with_message("Can't open %s\n", output_name);
+        return fail(1, err, bare_style, cannot_open, output_name);
     if (exists && is_same_file(input_status, output_status))
-        refuse_the_input(output_name);
+        return fail(1, err, bare_style, is_the_input, output_name);
     if (target[0] != '\0' && (!exists || S_ISREG(output_status.st_mode))) {
         // A font made read-only stays protected, as when it was opened.
         if (exists && faccessat(AT_FDCWD, target, W_OK, AT_EACCESS) != 0)
-            exit_with_message("Can't open %s\n", output_name);
-        std::FILE* file = open_new_file(exists ? &output_status : nullptr);
-        if (file != nullptr)
-            return file;
+            return fail(1, err, bare_style, cannot_open, output_name);
+        *file = open_new_file(exists ? &output_status : nullptr);
+        if (*file != nullptr)
+            return 0;
         if (errno != EACCES && errno != EPERM && errno != EROFS)
-            exit_with_message("Can't open %s\n", output_name);
+            return fail(1, err, bare_style, cannot_open, output_name);
     }
-    return open_directly(input_status, output_name);
+    return open_directly(input_status, output_name, file, err);
 }
 
 // The nameless file first gets a hidden name, as no name can be given to
@@ -427,29 +436,26 @@ int close_output(std::FILE* file, int conversion_status, std::FILE* err)
 
 } // namespace
 
-message_style hexfont_style = {program_name, ": ", ""};
+const message_style& hexfont_style = style;
 
-int convert_font(input& in, output& font, output* trace, const char* input_name)
+int convert_font(input& in, output& font, output* trace, const char* input_name, std::FILE* err)
 {
     int type = 0;
     outcome done = convert_segments(in, font, trace, &type);
     // A read that failed, not the byte it did not give, is what stopped the
     // conversion.
-    if (done != outcome::output_failed && input_finish(in, hexfont_style, stderr) != 0)
+    if (done != outcome::output_failed && input_finish(in, hexfont_style, err) != 0)
         return 1;
     switch (done) {
     case outcome::segment_done:
     case outcome::end_of_font:
         return 0;
     case outcome::not_pfb:
-        print_notice("%s: not a pfb file.\n", input_name);
-        return 1;
+        return fail(1, err, bare_style, "%s: not a pfb file.", input_name);
     case outcome::unknown_type:
-        print_notice("Unknown field type: %d\n", type);
-        return 1;
+        return fail(1, err, bare_style, "Unknown field type: %d", type);
     case outcome::cut_short:
-        print_notice("%s: unexpected end of file.\n", input_name);
-        return 1;
+        return fail(1, err, bare_style, "%s: unexpected end of file.", input_name);
     case outcome::output_failed:
         break;
     }
@@ -460,17 +466,23 @@ int convert_font(input& in, output& font, output* trace, const char* input_name)
 int run_hexfont(int argc, char** argv, [[maybe_unused]] std::FILE* in, std::FILE* out,
                 std::FILE* err)
 {
-    args = parse_arguments(argc, argv);
+    if (parse_arguments(argc, argv, args, err) != 0)
+        return 1;
     std::FILE* font_in = kpse_fopen_trace(args.input_name, "rb");
     if (font_in == nullptr)
-        exit_with_message("Can't open %s\n", args.input_name);
-    std::FILE* font_out = open_output(font_in, args.input_name, args.output_name);
+        return fail(1, err, bare_style, cannot_open, args.input_name);
+    std::FILE* font_out = nullptr;
+    if (open_output(font_in, args.input_name, args.output_name, &font_out, err) != 0) {
+        // Closed untraced: a run refused before converting traces only its opens.
+        std::fclose(font_in);
+        return 1;
+    }
 
     input_start(font_source, font_in, args.input_name, nullptr);
     output_start(font_buffer, font_out, args.output_name);
     output_start(trace_buffer, out, "standard output");
     int status = convert_font(font_source, font_buffer, args.verbose ? &trace_buffer : nullptr,
-                              args.input_name);
+                              args.input_name, err);
 
     int written = close_output(font_out, status, err);
     kpse_fclose_trace(font_in);

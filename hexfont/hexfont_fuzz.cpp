@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "hexfont.h"
+#include "hexfont_internal.h"
 
 namespace
 {
@@ -27,7 +27,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     input_start(in, file, "fuzz.pfb", nullptr);
     output_start(font, sink, "/dev/null");
     output_start(trace, sink, "standard output");
-    convert_font(in, font, &trace, "fuzz.pfb");
+    convert_font(in, font, &trace, "fuzz.pfb", sink);
     output_flush(font);
     output_flush(trace);
     std::fclose(file);

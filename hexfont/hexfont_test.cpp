@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "hexfont.h"
+#include "hexfont_internal.h"
 #include "streams.h"
 #include "test_pfb.h"
 
@@ -43,12 +43,11 @@ conversion convert(const std::string& pfb, bool verbose = true)
     input_start(in, source.stream(), "in.pfb", nullptr);
     output_start(font, out, "out.pfa");
     output_start(trace, trace_file, "standard output");
-    testing::internal::CaptureStderr();
-    int status = convert_font(in, font, verbose ? &trace : nullptr, "in.pfb");
+    captured_output messages;
+    int status = convert_font(in, font, verbose ? &trace : nullptr, "in.pfb", messages.stream());
     output_flush(font);
     output_flush(trace);
-    conversion result{status, read_all(out), read_all(trace_file),
-                      testing::internal::GetCapturedStderr(), 0};
+    conversion result{status, read_all(out), read_all(trace_file), messages.text(), 0};
     // What was read from the file but not yet taken by the conversion counts.
     result.input_left = static_cast<long>(pfb.size() + in.end - in.next) -
                         lseek(fileno(source.stream()), 0, SEEK_CUR);
@@ -168,7 +167,7 @@ TEST(HexfontConversion, StopsWhenTheOutputFails)
     std::FILE* out = std::fopen("/dev/full", "wb");
     ASSERT_NE(out, nullptr);
     output_start(font, out, "/dev/full");
-    EXPECT_EQ(convert_font(in, font, nullptr, "in.pfb"), 1);
+    EXPECT_EQ(convert_font(in, font, nullptr, "in.pfb", stderr), 1);
     EXPECT_TRUE(output_failed(font));
     EXPECT_LT(lseek(fileno(source.stream()), 0, SEEK_CUR), static_cast<long>(pfb.size()));
     std::fclose(out);

@@ -3,7 +3,7 @@
 // raw bitmap or pixmap and prints it in points. The image is read once, row
 // by row, with only the header line and one row ever held in memory, so
 // images far larger than memory can be measured from a pipe.
-#include "inkfence.h"
+#include "inkfence_internal.h"
 
 #include <algorithm>
 #include <array>
@@ -18,6 +18,10 @@ namespace
 constexpr const char* program_name = "inkfence";
 constexpr const char* version_string = "$Revision: 1.18 $ $Date: 2009-10-13 15:03:49 $";
 constexpr const char* stdin_name = "- STDIN -";
+
+constexpr message_style style = {program_name, ": ERROR -- ", ""};
+// The one message that is not an error.
+constexpr message_style warning_style = {program_name, ": WARNING -- ", ""};
 
 // One header read takes at most line_buffer_size - 1 characters.
 constexpr int line_buffer_size = 1024;
@@ -147,6 +151,8 @@ point_box box_in_points(std::uint64_t x0, std::uint64_t y0, std::uint64_t x1, st
     return box;
 }
 
+const message_style& inkfence_style = style;
+
 int parse_arguments(int argc, char** argv, inkfence_settings* settings, output& out, std::FILE* err)
 {
     // Options match only as whole arguments: "-r300", "-lr" and "-" are unknown.
@@ -154,7 +160,7 @@ int parse_arguments(int argc, char** argv, inkfence_settings* settings, output& 
         std::string_view arg = argv[i];
         if (arg == "-r") {
             if (i + 1 >= argc) {
-                std::fprintf(err, "%s: ERROR -- Missing resolution after -r\n", program_name);
+                report(err, inkfence_style, "Missing resolution after -r");
                 break;
             }
             ++i;
@@ -176,20 +182,16 @@ int parse_arguments(int argc, char** argv, inkfence_settings* settings, output& 
                 output_format(out, "%s\n", line);
             return 0;
         } else if (arg.starts_with('-')) {
-            std::fprintf(err, "%s: ERROR -- unknown option %s\n call %s -h for help on usage\n",
-                         program_name, argv[i], program_name);
-            return 1;
+            return fail(1, err, inkfence_style, "unknown option %s\n call %s -h for help on usage",
+                        argv[i], program_name);
         } else {
             settings->input_name = argv[i];
         }
     }
     // Every conversion divides by the resolution; 0 is also what a value
     // without digits gives, so it is refused before any input is read.
-    if (settings->resolution == 0) {
-        std::fprintf(err, "%s: ERROR -- invalid resolution %s\n", program_name,
-                     settings->resolution_text);
-        return 1;
-    }
+    if (settings->resolution == 0)
+        return fail(1, err, inkfence_style, "invalid resolution %s", settings->resolution_text);
     return -1;
 }
 
@@ -296,8 +298,7 @@ ink_extent scan_rows(input& in, const image_header& header, unsigned char* row,
         if (row_bytes == 0 || input_fill(in, row, row_bytes) != row_bytes) {
             if (in.error != 0)
                 break;
-            std::fprintf(err, "%s: WARNING -- fread incomplete - file %s seems to be corrupt\n",
-                         program_name, name);
+            report(err, warning_style, "fread incomplete - file %s seems to be corrupt", name);
             break;
         }
         row[row_bytes - 1] &= last_byte_mask;
@@ -342,18 +343,13 @@ int measure(input& in, const char* name, const inkfence_settings& settings, outp
     if (!read_header(in, line, &header)) {
         if (input_finish(in, inkfence_style, err) != 0)
             return 1;
-        std::fprintf(err, "%s: ERROR -- %s is not in ppmraw or pbmraw format\n", program_name,
-                     name);
-        return 1;
+        return fail(1, err, inkfence_style, "%s is not in ppmraw or pbmraw format", name);
     }
     const std::uint64_t row_bytes =
         header.bitmap ? (std::uint64_t{header.width} + 7) / 8 : 3 * std::uint64_t{header.width};
     unsigned char* row = row_bytes > 0 ? allocate_row(row_bytes) : nullptr;
-    if (row_bytes > 0 && row == nullptr) {
-        std::fprintf(err, "%s: ERROR -- not enough memory to read in one row of the picture\n",
-                     program_name);
-        return 1;
-    }
+    if (row_bytes > 0 && row == nullptr)
+        return fail(1, err, inkfence_style, "not enough memory to read in one row of the picture");
     const ink_extent ink = scan_rows(in, header, row, row_bytes, name, err);
     const point_box box = box_of(ink, header.height, settings);
     drain(in);
@@ -374,11 +370,8 @@ int compute_box(const inkfence_settings& settings, std::FILE* standard_input, ou
     std::FILE* file = nullptr;
     if (settings.input_name != nullptr) {
         file = std::fopen(settings.input_name, "rb");
-        if (file == nullptr) {
-            std::fprintf(err, "%s: ERROR -- could not open file %s\n", program_name,
-                         settings.input_name);
-            return 1;
-        }
+        if (file == nullptr)
+            return fail(1, err, inkfence_style, "could not open file %s", settings.input_name);
     }
     input_start(in_stream, file != nullptr ? file : standard_input,
                 file != nullptr ? settings.input_name : "standard input", nullptr);
@@ -390,8 +383,6 @@ int compute_box(const inkfence_settings& settings, std::FILE* standard_input, ou
 }
 
 } // namespace
-
-message_style inkfence_style = {program_name, ": ERROR -- ", ""};
 
 int run_inkfence(int argc, char** argv, std::FILE* in, std::FILE* out, std::FILE* err)
 {

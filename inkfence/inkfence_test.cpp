@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-#include "inkfence.h"
+#include "inkfence_internal.h"
 
 #include <string>
 #include <utility>

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-#include "modecalc.h"
+#include "modecalc_internal.h"
 
 #include <sys/stat.h>
 
@@ -7,10 +7,10 @@
 #include <cerrno>
 #include <cstring>
 
-message_style modecalc_style = {"modecalc", ": ", ""};
-
 namespace
 {
+
+message_style style = {"modecalc", ": ", ""};
 
 output out_buffer;
 
@@ -68,14 +68,12 @@ constexpr const char* version_format =
 
 constexpr const char* library_version = "kpathsea version 6.3.2";
 
-int fail_argument_count(const char* name, std::FILE* err)
-{
-    std::fprintf(err, "%s: Need exactly two arguments.\nTry `%s --help' for more information.\n",
-                 name, name);
-    return 1;
-}
+constexpr const char* need_two_arguments =
+    "Need exactly two arguments.\nTry `%s --help' for more information.";
 
 } // namespace
+
+const message_style& modecalc_style = style;
 
 // MODE is one or more clauses joined by ",", each [ugoa]*OP[rwxst]*, for
 // example "ug+rw,o-x" or "=". The operator is whatever character follows
@@ -131,10 +129,10 @@ const char* program_name(int argc, char* const* argv)
 int run_modecalc(int argc, char** argv, std::FILE*, std::FILE* out, std::FILE* err)
 {
     const char* name = program_name(argc, argv);
-    modecalc_style.name = name;
+    style.name = name;
     output_start(out_buffer, out, "standard output");
     if (argc < 2)
-        return fail_argument_count(name, err);
+        return fail(1, err, modecalc_style, need_two_arguments, name);
     if (std::strcmp(argv[1], "--help") == 0) {
         output_format(out_buffer, help_format, name);
         return output_finish(out_buffer, modecalc_style, err);
@@ -144,7 +142,7 @@ int run_modecalc(int argc, char** argv, std::FILE*, std::FILE* out, std::FILE* e
         return output_finish(out_buffer, modecalc_style, err);
     }
     if (argc != 3)
-        return fail_argument_count(name, err);
+        return fail(1, err, modecalc_style, need_two_arguments, name);
 
     // MODE first, so a bad MODE is reported whether or not FILE exists.
     mode_masks masks;
@@ -152,11 +150,9 @@ int run_modecalc(int argc, char** argv, std::FILE*, std::FILE* out, std::FILE* e
     case mode_error::none:
         break;
     case mode_error::bad_operator:
-        std::fprintf(err, "%s: Invalid mode\n", name);
-        return 1;
+        return fail(1, err, modecalc_style, "Invalid mode");
     case mode_error::bad_separator:
-        std::fprintf(err, "%s: Invalid mode.\n", name);
-        return 1;
+        return fail(1, err, modecalc_style, "Invalid mode.");
     }
 
     const char* file = argv[2];
@@ -166,10 +162,8 @@ int run_modecalc(int argc, char** argv, std::FILE*, std::FILE* out, std::FILE* e
         // out the name and its colon when the name is empty.
         const char* reason = std::strerror(errno);
         if (*file != '\0')
-            std::fprintf(err, "%s: %s: %s\n", name, file, reason);
-        else
-            std::fprintf(err, "%s: %s\n", name, reason);
-        return 1;
+            return fail(1, err, modecalc_style, "%s: %s", file, reason);
+        return fail(1, err, modecalc_style, "%s", reason);
     }
     output_format(out_buffer, "%o\n", apply_mode(static_cast<unsigned>(info.st_mode), masks));
     return output_finish(out_buffer, modecalc_style, err);

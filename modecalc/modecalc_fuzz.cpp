@@ -9,7 +9,7 @@
 #include <cstring>
 #include <string_view>
 
-#include "modecalc.h"
+#include "modecalc_internal.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-#include "modecalc.h"
+#include "modecalc_internal.h"
 
 #include <sys/stat.h>
 

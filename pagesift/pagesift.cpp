@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-#include "pagesift.h"
+#include "pagesift_internal.h"
 
 #include <array>
 #include <cstring>
@@ -8,10 +8,10 @@
 // Everything lives in fixed static storage: the filter allocates nothing
 // while it runs, and each group reuses the store of the one before.
 
-message_style pagesift_style = {"", "", "!"};
-
 namespace
 {
+
+constexpr message_style style = {"", "", "!"};
 
 struct check_info {
     sift_check check;
@@ -85,8 +85,7 @@ void write_group(std::size_t line_count)
 int fail(sift_check check, std::string_view line, std::FILE* err)
 {
     output_flush(out_buffer);
-    std::fprintf(err, "%s!\n", checks[check].message);
-    std::fwrite(line.data(), 1, line.size(), err);
+    write_message(err, pagesift_style, checks[check].message, line);
     return checks[check].status;
 }
 
@@ -169,20 +168,13 @@ void radix_sort(std::uint64_t* order, std::size_t count)
         std::memcpy(order, from, count * sizeof *order);
 }
 
-// A read that fails ends the run as a failed check does, with an empty
-// offending line.
-int read_failed(std::FILE* err)
-{
-    output_flush(out_buffer);
-    return input_finish(in_stream, pagesift_style, err);
-}
-
-// The main loop over groups; the status of the failed check or read, or 0.
+// The main loop over groups: the status of the failed check, or 0 once the
+// input has ended or a read has failed (the caller tells which).
 int sift(std::FILE* err)
 {
     std::string_view line = read_line();
     if (line.empty())
-        return read_failed(err);
+        return 0;
     for (;;) {
         if (line[0] != '!')
             return fail(check_missing_bang, line, err);
@@ -206,7 +198,7 @@ int sift(std::FILE* err)
             ++line_count;
         }
         if (line.empty() && in_stream.error != 0)
-            return read_failed(err);
+            return 0;
         sort_group(order, line_count, store);
         write_group(line_count);
         // Once output is lost there is no point in reading on.
@@ -216,6 +208,8 @@ int sift(std::FILE* err)
 }
 
 } // namespace
+
+const message_style& pagesift_style = style;
 
 const char* check_message(sift_check check)
 {
@@ -337,6 +331,11 @@ int run_pagesift(int, char**, std::FILE* in, std::FILE* out, std::FILE* err)
     output_start(out_buffer, out, "standard output");
     input_start(in_stream, in, "standard input", &out_buffer);
     int status = sift(err);
+    // A read that failed ends the run as a failed check does, after what
+    // earlier groups wrote, with an empty offending line.
+    output_flush(out_buffer);
+    if (status == 0)
+        status = input_finish(in_stream, pagesift_style, err);
     // A failed check keeps its own status even if the output failed too.
     int written = output_finish(out_buffer, pagesift_style, err);
     return status != 0 ? status : written;

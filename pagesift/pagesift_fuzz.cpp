@@ -8,7 +8,7 @@
 #include <cstring>
 #include <string_view>
 
-#include "pagesift.h"
+#include "pagesift_internal.h"
 #include "pagesift_model.h"
 
 namespace

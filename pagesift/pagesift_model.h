@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "pagesift.h"
+#include "pagesift_internal.h"
 
 // The record indices of store[0] to store[count - 1] in sorted order.
 inline std::vector<std::uint16_t> model_order(const ref_entry* store, std::size_t count)

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-#include "pagesift.h"
+#include "pagesift_internal.h"
 
 #include <cstring>
 #include <string>

@@ -1,19 +1,15 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-#include "stepcalc.h"
+#include "stepcalc_internal.h"
 
 #include <cfloat>
 #include <cmath>
 #include <cstdlib>
 #include <limits>
 
-#include "diagnostics.h"
-
-float base_resolution = 300;
-int reverse_mode = 0;
-message_style stepcalc_style = {"stepcalc", ": ", ""};
-
 namespace
 {
+
+constexpr message_style style = {"stepcalc", ": ", ""};
 
 constexpr double step_ratio = 1.2;
 // ln 1.2, fixed here so that every build rounds the same steps alike.
@@ -91,8 +87,7 @@ float read_number(const char* text)
 // or starts with '-' and a digit (a negative step), begins the values.
 parse_result parse_arguments(int argc, const char* const* argv)
 {
-    base_resolution = 300;
-    reverse_mode = 0;
+    parse_result parsed = {parse_status::values, 0, 0};
     int i = 1;
     for (; i < argc; ++i) {
         const char* arg = argv[i];
@@ -100,23 +95,23 @@ parse_result parse_arguments(int argc, const char* const* argv)
             break;
         for (const char* p = arg + 1; *p != '\0'; ++p) {
             if (*p == 'r') {
-                reverse_mode = 1;
+                parsed.reverse_mode = true;
                 continue;
             }
-            if (*p != 'R')
-                return {parse_status::invalid_option, 0, *p};
-            if (p[1] != '\0')
-                base_resolution = read_number(p + 1);
-            else if (i + 1 < argc)
-                base_resolution = read_number(argv[++i]);
-            else
-                return {parse_status::invalid_option, 0, 'R'};
+            parsed.letter = *p;
+            if (*p != 'R' || (p[1] == '\0' && i + 1 >= argc)) {
+                parsed.status = parse_status::invalid_option;
+                return parsed;
+            }
+            parsed.base_resolution = read_number(p[1] != '\0' ? p + 1 : argv[++i]);
             break;
         }
     }
+    parsed.letter = 0;
+    parsed.first_value = i;
     if (i >= argc)
-        return {parse_status::no_values, argc, 0};
-    return {parse_status::values, i, 0};
+        parsed.status = parse_status::no_values;
+    return parsed;
 }
 
 void print_resolution(output& out, float steps, float base, char separator)
@@ -153,29 +148,31 @@ void print_steps(output& out, float resolution, float base, char separator)
         output_format(out, "%d%c", static_cast<int>(d), separator);
 }
 
-void convert_values(output& out, int count, const char* const* values)
+void convert_values(output& out, const parse_result& parsed, int count, const char* const* values)
 {
     // Once output is lost there is no point in working on.
     for (int i = 0; i < count && !output_failed(out); ++i) {
         char separator = i + 1 < count ? ' ' : '\n';
         float value = read_number(values[i]);
-        if (reverse_mode)
-            print_steps(out, value, base_resolution, separator);
+        if (parsed.reverse_mode)
+            print_steps(out, value, parsed.base_resolution, separator);
         else
-            print_resolution(out, value, base_resolution, separator);
+            print_resolution(out, value, parsed.base_resolution, separator);
     }
 }
+
+const message_style& stepcalc_style = style;
 
 int run_stepcalc(int argc, char** argv, std::FILE*, std::FILE* out, std::FILE* err)
 {
     parse_result parsed = parse_arguments(argc, argv);
     if (parsed.status == parse_status::invalid_option)
-        exit_with_message("%s: %c invalid option\n", stepcalc_style.name, parsed.letter);
+        return fail(1, err, stepcalc_style, "%c invalid option", parsed.letter);
     if (parsed.status == parse_status::no_values) {
-        print_notice("stepcalc (glyphkit) version 1.8\n");
-        exit_with_message("Usage: %s [-r] [-Rdpi] size . . .\n", stepcalc_style.name);
+        report(err, bare_style, "stepcalc (glyphkit) version 1.8");
+        return fail(1, err, bare_style, "Usage: %s [-r] [-Rdpi] size . . .", stepcalc_style.name);
     }
     output_start(out_buffer, out, "standard output");
-    convert_values(out_buffer, argc - parsed.first_value, argv + parsed.first_value);
+    convert_values(out_buffer, parsed, argc - parsed.first_value, argv + parsed.first_value);
     return output_finish(out_buffer, stepcalc_style, err);
 }

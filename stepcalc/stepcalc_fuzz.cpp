@@ -1,15 +1,13 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // Feeds the bytes, split at NUL bytes into arguments, to the argument parser
-// and the conversions. The diagnostics of the whole program end the process,
-// so the fuzzer stops where they would be printed and checks the parse
-// result instead.
+// and the conversions.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <string>
 #include <vector>
 
-#include "stepcalc.h"
+#include "stepcalc_internal.h"
 
 namespace
 {
@@ -47,7 +45,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (null_output == nullptr)
             return 0;
         output_start(sink, null_output, "/dev/null");
-        convert_values(sink, argc - parsed.first_value, argv.data() + parsed.first_value);
+        convert_values(sink, parsed, argc - parsed.first_value, argv.data() + parsed.first_value);
         output_flush(sink);
     }
     return 0;

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-#include "stepcalc.h"
+#include "stepcalc_internal.h"
 
 #include <cmath>
 #include <limits>
@@ -52,32 +52,32 @@ TEST(StepcalcParseArguments, OptionGroupsAndTheirValues)
     parse_result r = parse({"-rR600", "1"});
     EXPECT_EQ(r.status, parse_status::values);
     EXPECT_EQ(r.first_value, 2);
-    EXPECT_EQ(reverse_mode, 1);
-    EXPECT_EQ(base_resolution, 600.0f);
+    EXPECT_EQ(r.reverse_mode, 1);
+    EXPECT_EQ(r.base_resolution, 600.0f);
 
     r = parse({"-r", "-", "-R", "600", "-R700x", "5"});
     EXPECT_EQ(r.status, parse_status::values);
     EXPECT_EQ(r.first_value, 6);
-    EXPECT_EQ(base_resolution, 700.0f);
+    EXPECT_EQ(r.base_resolution, 700.0f);
 
     // The separate value is taken whatever it looks like.
     r = parse({"-R", "-r", "2"});
     EXPECT_EQ(r.first_value, 3);
-    EXPECT_EQ(reverse_mode, 0);
-    EXPECT_EQ(base_resolution, 0.0f);
+    EXPECT_EQ(r.reverse_mode, 0);
+    EXPECT_EQ(r.base_resolution, 0.0f);
 
     // Letters after R belong to its value.
     r = parse({"-Rrx"});
     EXPECT_EQ(r.status, parse_status::no_values);
-    EXPECT_EQ(reverse_mode, 0);
+    EXPECT_EQ(r.reverse_mode, 0);
 }
 
 TEST(StepcalcParseArguments, StateIsResetOnEveryCall)
 {
     parse({"-rR72", "1"});
-    parse({"1"});
-    EXPECT_EQ(reverse_mode, 0);
-    EXPECT_EQ(base_resolution, 300.0f);
+    parse_result r = parse({"1"});
+    EXPECT_EQ(r.reverse_mode, 0);
+    EXPECT_EQ(r.base_resolution, 300.0f);
 }
 
 TEST(StepcalcParseArguments, WhereTheValuesBegin)
@@ -208,11 +208,11 @@ TEST(StepcalcResolutionToSteps, LogarithmOutsideTheReals)
 
 TEST(StepcalcConvertValues, SeparatorsAndMode)
 {
-    parse({"-r", "1"});
+    parse_result r = parse({"-r", "1"});
     const char* values[] = {"360", "junk", "0"};
     captured_output out;
     output_start(out_buffer, out.stream(), "memory");
-    convert_values(out_buffer, 3, values);
+    convert_values(out_buffer, r, 3, values);
     output_flush(out_buffer);
     EXPECT_EQ(out.text(), "1 -inf -inf\n");
 }

@@ -1,17 +1,19 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // Putting the entry ring in collation order, folding entries with the same
 // key into one, and writing the master index.
-#include "unidex.h"
+#include "unidex_internal.h"
 
 #include <array>
 #include <cstring>
 
 #include "io.h"
 
-entry end_marker = {"  {\x80}", nullptr, nullptr};
-
 namespace
 {
+
+// Both live here, beside the sort that compares against them.
+entry entry_list = {"  {", nullptr, &entry_list};
+entry end_marker = {"  {\x80}", nullptr, nullptr};
 
 // The closing brace comes first so that a key sorts before every longer key
 // that begins with the same text; digits come last.
@@ -88,7 +90,7 @@ void write_head(output& out, std::FILE* messages, const char* key)
         // What came before the message goes out before it, so that the
         // two streams keep their order when they meet in one file.
         output_flush(out);
-        std::fprintf(messages, "unidex: `%s' has unknown format!\n", key);
+        report(messages, unidex_style, "`%s' has unknown format!", key);
         write_escaped(out, brace);
     }
 }
@@ -170,6 +172,16 @@ entry* merge_runs(entry* p, entry* q, entry* tail)
 }
 
 } // namespace
+
+entry* ring_head()
+{
+    return &entry_list;
+}
+
+const entry* run_end()
+{
+    return &end_marker;
+}
 
 // The list head and the end marker are told apart by identity, not by
 // their keys: a key whose text begins with a byte outside collation_order

@@ -3,15 +3,13 @@
 // is kept in. Lines arrive in pieces of at most 99 characters; every piece
 // is judged as a line of its own, except that an entry still waiting for its
 // period takes the next piece as more reference text.
-#include "unidex.h"
+#include "unidex_internal.h"
 
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 
 #include "io.h"
-
-entry entry_list = {"  {", nullptr, &entry_list};
 
 namespace
 {
@@ -37,7 +35,7 @@ node* block_free;
 node* block_end;
 
 std::FILE* message_stream = stderr;
-entry* tail = &entry_list;
+entry* tail = ring_head();
 
 input in_stream;
 char line_buf[line_size];
@@ -54,8 +52,8 @@ constexpr std::size_t title_marker_length = sizeof title_marker - 1;
 
 [[noreturn]] void out_of_strings()
 {
-    std::fputs("unidex: Not enough room for strings!\n", message_stream);
-    std::exit(status_no_strings);
+    std::exit(
+        fail(status_no_strings, message_stream, unidex_style, "Not enough room for strings!"));
 }
 
 // The next piece into line_buf, NUL-terminated, as the rest of the reader
@@ -78,22 +76,10 @@ std::FILE* open_file(const char* name)
     return file;
 }
 
-void report_unreadable(const char* name)
-{
-    std::fprintf(message_stream, "unidex: Couldn't open file %s for reading!\n", name);
-}
-
-// A file that opens but whose reading fails (a directory, a bad medium) is
-// reported as one that cannot be opened. Entries completed before the
-// failure stay in the ring, as they do before a malformed line: they were
-// read whole.
-bool reading_failed(const input& in, const char* name)
-{
-    if (in.error == 0)
-        return false;
-    report_unreadable(name);
-    return true;
-}
+// Also for a file that opens but whose reading fails (a directory, a bad
+// medium). Entries completed before the failure stay in the ring, as they
+// do before a malformed line: they were read whole.
+constexpr const char* unreadable = "Couldn't open file %s for reading!";
 
 // Parses the entry line in line_buf, and the continuation lines it asks for.
 // Returns false when the rest of the index file is to be skipped.
@@ -104,8 +90,8 @@ bool read_entry(input& in, const char* name)
 {
     std::size_t length = std::strlen(line_buf);
     if (length < 5 || line_buf[4] != '{') {
-        std::fprintf(message_stream, "unidex: missing brace in file %s: `%.20s...'\n", name,
-                     line_buf);
+        report(message_stream, unidex_style, "missing brace in file %s: `%.20s...'", name,
+               line_buf);
         return false;
     }
     key_buf[0] = line_buf[2];
@@ -123,20 +109,20 @@ bool read_entry(input& in, const char* name)
             --depth;
     }
     if (depth > 0) {
-        std::fprintf(message_stream, "unidex: unbalanced entry in file %s: `%.20s...'\n", name,
-                     line_buf);
+        report(message_stream, unidex_style, "unbalanced entry in file %s: `%.20s...'", name,
+               line_buf);
         return false;
     }
     key_buf[k] = '\0';
     // line_buf[length] is the terminator, so neither test reads past the piece.
     if (line_buf[i] != ',') {
-        std::fprintf(message_stream, "unidex: missing comma in file %s: `%.20s...'\n", name,
-                     line_buf);
+        report(message_stream, unidex_style, "missing comma in file %s: `%.20s...'", name,
+               line_buf);
         return false;
     }
     if (line_buf[i + 1] != ' ') {
-        std::fprintf(message_stream, "unidex: missing space in file %s: `%.20s...'\n", name,
-                     line_buf);
+        report(message_stream, unidex_style, "missing space in file %s: `%.20s...'", name,
+               line_buf);
         return false;
     }
 
@@ -159,8 +145,8 @@ bool read_entry(input& in, const char* name)
             // A read error is reported once the reading stops; the entry
             // did not end, it could not be read on.
             if (in.error == 0)
-                std::fprintf(message_stream, "unidex: File %s ended in middle of entry for %s!\n",
-                             name, key_buf);
+                report(message_stream, unidex_style, "File %s ended in middle of entry for %s!",
+                       name, key_buf);
             return false;
         }
         text = line_buf;
@@ -190,9 +176,10 @@ void start_run(std::FILE* messages)
     }
     block_free = block_end = nullptr;
     message_stream = messages;
-    entry_list.refs = nullptr;
-    entry_list.next = &entry_list;
-    tail = &entry_list;
+    entry* head = ring_head();
+    head->refs = nullptr;
+    head->next = head;
+    tail = head;
     title_buf[0] = '\0';
     saved_title = nullptr;
 }
@@ -221,10 +208,9 @@ node* new_node()
 {
     if (block_free == block_end) {
         node_block* block = static_cast<node_block*>(std::calloc(1, sizeof(node_block)));
-        if (block == nullptr) {
-            std::fputs("unidex: Not enough room for nodes!\n", message_stream);
-            std::exit(status_no_nodes);
-        }
+        if (block == nullptr)
+            std::exit(
+                fail(status_no_nodes, message_stream, unidex_style, "Not enough room for nodes!"));
         block->previous = current_block;
         current_block = block;
         block_free = block->records;
@@ -248,9 +234,11 @@ bool scan_title(std::FILE* source, const char* name)
         title_buf[n] = '\0';
         return true;
     }
-    if (reading_failed(in_stream, name))
+    if (in_stream.error != 0) {
+        report(message_stream, unidex_style, unreadable, name);
         return false;
-    std::fprintf(message_stream, "unidex: (no title found in file %s)\n", name);
+    }
+    report(message_stream, unidex_style, "(no title found in file %s)", name);
     return true;
 }
 
@@ -262,18 +250,19 @@ void read_index(std::FILE* index, const char* name)
             if (!read_entry(in_stream, name))
                 break;
         } else if (line_buf[0] != '\n') {
-            std::fprintf(message_stream, "unidex: couldn't deal with `%.10s...' in file %s!\n",
-                         line_buf, name);
+            report(message_stream, unidex_style, "couldn't deal with `%.10s...' in file %s!",
+                   line_buf, name);
         }
     }
-    reading_failed(in_stream, name);
+    if (in_stream.error != 0)
+        report(message_stream, unidex_style, unreadable, name);
 }
 
 void read_document(const char* name)
 {
     std::FILE* source = open_file(name);
     if (source == nullptr) {
-        report_unreadable(name);
+        report(message_stream, unidex_style, unreadable, name);
         return;
     }
     bool title_read = scan_title(source, name);
@@ -285,8 +274,8 @@ void read_document(const char* name)
     if (length < 3) {
         // No three characters to replace: rather than guess at an index
         // file, say so and leave this document out.
-        std::fprintf(message_stream, "unidex: file name %s is too short to name an index file!\n",
-                     name);
+        report(message_stream, unidex_style, "file name %s is too short to name an index file!",
+               name);
         return;
     }
     // An argument has no length limit, so its derived name cannot live in a
@@ -298,7 +287,7 @@ void read_document(const char* name)
     std::memcpy(index_name + length - 3, "idx", 4);
     std::FILE* index = open_file(index_name);
     if (index == nullptr) {
-        report_unreadable(index_name);
+        report(message_stream, unidex_style, unreadable, index_name);
     } else {
         read_index(index, index_name);
         std::fclose(index);
@@ -308,5 +297,5 @@ void read_document(const char* name)
 
 void close_ring()
 {
-    tail->next = &entry_list;
+    tail->next = ring_head();
 }

@@ -1,19 +1,21 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // The run: every document read in argument order, then the ring sorted and
 // written out.
-#include "unidex.h"
+#include "unidex_internal.h"
 
 #include "io.h"
 
-message_style unidex_style = {"unidex", ": ", ""};
-
 namespace
 {
+
+constexpr message_style style = {"unidex", ": ", ""};
 
 // Too large for the stack.
 output index_out;
 
 } // namespace
+
+const message_style& unidex_style = style;
 
 int run_unidex(int argc, char** argv, std::FILE* in, std::FILE* out, std::FILE* err)
 {

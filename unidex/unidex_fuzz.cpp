@@ -8,7 +8,7 @@
 #include <cstring>
 #include <string_view>
 
-#include "unidex.h"
+#include "unidex_internal.h"
 
 namespace
 {
@@ -50,7 +50,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     // The sort must leave every key once, in ascending order.
     const entry* previous = nullptr;
-    for (const entry* e = entry_list.next; e != &entry_list; e = e->next) {
+    for (const entry* e = ring_head()->next; e != ring_head(); e = e->next) {
         if (previous != nullptr && compare_entries(previous, e) >= 0)
             std::abort();
         previous = e;

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "streams.h"
-#include "unidex.h"
+#include "unidex_internal.h"
 
 namespace
 {
@@ -25,7 +25,7 @@ int ref_count;
 void new_ring()
 {
     start_run(stderr);
-    ring_tail = &entry_list;
+    ring_tail = ring_head();
     ref_count = 0;
 }
 
@@ -40,7 +40,7 @@ entry* append(const std::string& key)
     e->refs = r;
     ring_tail->next = e;
     ring_tail = e;
-    ring_tail->next = &entry_list;
+    ring_tail->next = ring_head();
     return e;
 }
 
@@ -85,7 +85,7 @@ void sort_and_check(const std::vector<std::string>& keys)
 
     std::size_t count = 0;
     const entry* previous = nullptr;
-    for (const entry* e = entry_list.next; e != &entry_list; e = e->next) {
+    for (const entry* e = ring_head()->next; e != ring_head(); e = e->next) {
         ASSERT_LT(count, keys.size()) << "the ring does not come back to its head";
         ++count;
         if (previous != nullptr) {
@@ -149,7 +149,7 @@ TEST(UnidexReader, ReadErrorMidwayKeepsWhatWasRead)
         std::fclose(stream);
         close_ring();
         std::vector<std::string> keys;
-        for (const entry* e = entry_list.next; e != &entry_list; e = e->next)
+        for (const entry* e = ring_head()->next; e != ring_head(); e = e->next)
             keys.push_back(e->key);
         EXPECT_EQ(keys, c.keys) << c.name;
         EXPECT_EQ(messages.text(), "unidex: Couldn't open file x.idx for reading!\n") << c.name;
@@ -200,15 +200,15 @@ TEST(UnidexCompare, SentinelsBoundEveryKey)
     for (const char* key : {"  {}", "  {}}", "  {\x01}", "  {9999}", "  {\x7f}", "  {\x80}",
                             "  {\x80\x80}", "  {\xff}", "\xff\xff{\x80}"}) {
         entry* e = make(key);
-        EXPECT_GT(compare_entries(e, &entry_list), 0) << key;
-        EXPECT_LT(compare_entries(&entry_list, e), 0) << key;
-        EXPECT_LT(compare_entries(e, &end_marker), 0) << key;
-        EXPECT_GT(compare_entries(&end_marker, e), 0) << key;
+        EXPECT_GT(compare_entries(e, ring_head()), 0) << key;
+        EXPECT_LT(compare_entries(ring_head(), e), 0) << key;
+        EXPECT_LT(compare_entries(e, run_end()), 0) << key;
+        EXPECT_GT(compare_entries(run_end(), e), 0) << key;
     }
-    EXPECT_EQ(compare_entries(&end_marker, &end_marker), 0);
-    EXPECT_EQ(compare_entries(&entry_list, &entry_list), 0);
+    EXPECT_EQ(compare_entries(run_end(), run_end()), 0);
+    EXPECT_EQ(compare_entries(ring_head(), ring_head()), 0);
     // Same bytes as the end marker's key, yet an entry of its own.
-    EXPECT_NE(compare_entries(make(end_marker.key), &end_marker), 0);
+    EXPECT_NE(compare_entries(make(run_end()->key), run_end()), 0);
 }
 
 TEST(UnidexCompare, KeysOutsideTheOrderAreTotallyOrdered)
@@ -351,7 +351,7 @@ TEST(UnidexWriteIndex, ManyEntriesWithListsOfEveryLength)
     odd->refs = &new_node()->as_ref;
     odd->refs->text = save_string("1");
     ring_tail->next = odd;
-    odd->next = &entry_list;
+    odd->next = ring_head();
     expected += "\\I{odd}1.\n\\fin\n";
     ASSERT_GT(expected.size(), std::size_t{1} << 17);
 

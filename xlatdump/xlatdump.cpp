@@ -1,19 +1,22 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-#include "xlatdump.h"
+#include "xlatdump_internal.h"
 
+#include <array>
 #include <cinttypes>
 #include <cstring>
-#include <string>
 
 #include <kpathsea/kpathsea.h>
 
-message_style xlatdump_style = {"xlatdump", ": fatal: ", "."};
-std::int64_t words_read = 0;
-std::array<std::int32_t, 100> table_length;
-std::array<std::int32_t, 100> state_length;
-
 namespace
 {
+
+message_style style = {"xlatdump", ": fatal: ", "."};
+
+std::int64_t word_count = 0;
+// Counts are stored only for the 99 tables and 99 states the format
+// allows; the arrays keep the room for one more.
+std::array<std::int32_t, 100> table_length;
+std::array<std::int32_t, 100> state_length;
 
 static_assert(kpse_ocp_format == 19, "compiled translation-process files are format 19");
 
@@ -66,6 +69,13 @@ constexpr std::array<std::array<char, opcode_name_width>, unknown_count> unknown
 
 } // namespace
 
+const message_style& xlatdump_style = style;
+
+std::int64_t words_read()
+{
+    return word_count;
+}
+
 std::string_view opcode_name(unsigned opcode)
 {
     if (opcode < opcode_names.size())
@@ -78,7 +88,7 @@ std::string_view opcode_name(unsigned opcode)
 
 const char* read_word(input& in, std::uint32_t* word)
 {
-    ++words_read;
+    ++word_count;
     int first = input_byte(in);
     if (first == EOF)
         return "Unexpected end of file";
@@ -234,21 +244,11 @@ const char* dump_listing(input& in, output& out, const listing& what, std::int32
     return nullptr;
 }
 
-// Reports the reason the run cannot go on, after what was printed up to
-// there has gone out. A lost output is not reported on top of it.
-int die(const char* reason, std::FILE* err)
-{
-    output_flush(out_buffer);
-    std::fprintf(err, "%s%s%s%s\n", xlatdump_style.name, xlatdump_style.lead, reason,
-                 xlatdump_style.tail);
-    return 1;
-}
-
 } // namespace
 
 const char* dump_file(input& in, output& out)
 {
-    words_read = 0;
+    word_count = 0;
     std::array<std::uint32_t, 7> header{};
     for (std::size_t i = 0; i < header.size(); ++i) {
         if (const char* reason = read_word(in, &header[i]))
@@ -283,7 +283,7 @@ const char* dump_file(input& in, output& out)
     output_format(out, "\nfile length should be: %3x(%3d)\n", header[0],
                   static_cast<std::int32_t>(header[0]));
     output_format(out, "number words read    : %3" PRIx64 "(%3" PRId64 ")\n",
-                  static_cast<std::uint64_t>(words_read), words_read);
+                  static_cast<std::uint64_t>(word_count), word_count);
     return nullptr;
 }
 
@@ -295,25 +295,26 @@ int run_xlatdump(int argc, char** argv, std::FILE*, std::FILE* out, std::FILE* e
     const char* invocation = argc > 0 && argv[0] != nullptr ? argv[0] : "/proc/self/exe";
     kpse_set_program_name(invocation, "xlatdump");
     if (kpse_def->program_name != nullptr)
-        xlatdump_style.name = kpse_def->program_name;
+        style.name = kpse_def->program_name;
     if (argc < 2)
-        return die("No file given", err);
+        return fail(1, err, xlatdump_style, "No file given");
     if (argc > 2)
-        return die("Too many arguments", err);
+        return fail(1, err, xlatdump_style, "Too many arguments");
 
     const char* found = kpse_find_file(argv[1], kpse_ocp_format, true);
     if (found == nullptr)
-        return die((std::string(argv[1]) + " not found").c_str(), err);
+        return fail(1, err, xlatdump_style, "%s not found", argv[1]);
     // xfopen ends the program with the library's own message when the open
     // fails, so the stream is always usable here.
     input_start(in_stream, xfopen(found, "rb"), found, nullptr);
     if (const char* reason = dump_file(in_stream, out_buffer)) {
-        // A read that failed is named as such, not as the end it looked like.
-        if (in_stream.error != 0) {
-            output_flush(out_buffer);
+        // What was printed up to there goes out before the reason the run
+        // cannot go on, and a lost output is not reported on top of it. A
+        // read that failed is named as such, not as the end it looked like.
+        output_flush(out_buffer);
+        if (in_stream.error != 0)
             return input_finish(in_stream, xlatdump_style, err);
-        }
-        return die(reason, err);
+        return fail(1, err, xlatdump_style, "%s", reason);
     }
     return output_finish(out_buffer, xlatdump_style, err);
 }

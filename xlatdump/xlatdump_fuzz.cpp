@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "xlatdump.h"
+#include "xlatdump_internal.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-#include "xlatdump.h"
+#include "xlatdump_internal.h"
 
 #include <array>
 #include <cstdint>
@@ -226,7 +226,7 @@ TEST(XlatdumpDumpFile, CutShortAnywhere)
         SCOPED_TRACE(size);
         dump_result r = dump(file.substr(0, size));
         EXPECT_EQ(r.reason, "Unexpected end of file");
-        EXPECT_EQ(words_read, static_cast<std::int64_t>(size / 4 + 1));
+        EXPECT_EQ(words_read(), static_cast<std::int64_t>(size / 4 + 1));
         EXPECT_EQ(r.out.find("number words read"), std::string::npos);
     }
     dump_result r = dump(file.substr(0, 30));
@@ -243,7 +243,7 @@ TEST(XlatdumpDumpFile, FirstOctetAbove127Anywhere)
         file[word * 4] = static_cast<char>(0x80);
         dump_result r = dump(file);
         EXPECT_EQ(r.reason, "First octet > 127");
-        EXPECT_EQ(words_read, static_cast<std::int64_t>(word + 1));
+        EXPECT_EQ(words_read(), static_cast<std::int64_t>(word + 1));
     }
     std::string file = words({9, 1, 1, 0, 0, 1, 0, 1, 0xff000000});
     EXPECT_EQ(dump(file).reason, "First octet > 127");
