@@ -244,7 +244,9 @@ TEST(HexfontFiles, OutputIsReplacedInOneStepOrNotAtAll)
         dir.write("a.pfb", pfb_segment(2, std::string(3000000, '\xaa')) + pfb_end());
         dir.write("b.pfb", pfb_segment(2, std::string(2000000, '\xbb')) + pfb_end());
         dir.write("part.pfb", pfb_header(2, 1u << 24) + std::string(1 << 20, '\x11'));
-        std::string script = std::string("h=\"$0\"\n") + c.name + "\nst=$?; cat old.pfa; exit $st";
+        // A checker or emulator the tests run programs under runs $h too.
+        std::string script = std::string("h=\"${SUITE_RUN_WRAPPER:+$SUITE_RUN_WRAPPER }$0\"\n") +
+                             c.name + "\nst=$?; cat old.pfa; exit $st";
         c.options = {.args = {"-c", script, HEXFONT_PATH}, .cwd = dir.path()};
         expect_run(c, run_program("/bin/sh", c.options));
     }

@@ -85,8 +85,8 @@ note "built"
 # Without binfmt_misc, which would change the host, the kernel cannot start
 # a target program itself: a test whose program is started by a shell or by
 # posix_spawn, rather than by the tests' own runner (which puts the emulator
-# in front), cannot run under the emulator. There are three.
-emulated_skip='^(common[.]PrintNotice[.]PrecedesTheFinalMessageAlsoWhenStderrIsAFile|unidex[.]Unidex[.]ExhaustedMemoryEndsTheRun|xlatdump[.]XlatdumpArguments[.]EmptyCommandLine)$'
+# in front), cannot run under the emulator. There are two.
+emulated_skip='^(unidex[.]Unidex[.]ExhaustedMemoryEndsTheRun|xlatdump[.]XlatdumpArguments[.]EmptyCommandLine)$'
 emulator=$(sed -n 's/^SUITE_CROSS_EMULATOR:INTERNAL=//p' "$build/CMakeCache.txt")
 cd "$build"
 if [ -z "$emulator" ]; then
