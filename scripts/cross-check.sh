@@ -64,6 +64,14 @@ if [ "$(cat "$sysroot/.packages" 2>/dev/null)" != "$packages" ]; then
     $sudo rm -rf "$new"
     step $sudo mmdebstrap --quiet --variant=extract --architectures="$arch" --include="$packages" \
         bookworm "$new" "deb $mirror bookworm main"
+    # A link that names an absolute path (ppc64el's and mips64el's loader
+    # in lib64/, among others) would lead the emulator out of the tree
+    # into the host; it is made relative. Those in dev/ lead to the
+    # process's own descriptors and stay.
+    find "$new" -path "$new/dev" -prune -o -type l -lname '/*' -print | while read -r link; do
+        to=$(realpath -m --relative-to="$(dirname "$link")" "$new$(readlink "$link")")
+        $sudo ln -sfn "$to" "$link"
+    done
     echo "$packages" | $sudo tee "$new/.packages" >/dev/null
     $sudo rm -rf "$sysroot"
     $sudo mv "$new" "$sysroot"
