@@ -116,9 +116,9 @@ const subject subjects[] = {
 // The environment of a run with the fault library loaded. A wrapper (an
 // emulator or a checker) would load it beneath itself: such runs are left
 // out under one.
-std::vector<std::string> faults(std::string spec)
+std::vector<std::string> faults(std::string setting)
 {
-    std::vector<std::string> env = {"LD_PRELOAD=" FAULT_SHIM_PATH, std::move(spec)};
+    std::vector<std::string> env = {"LD_PRELOAD=" FAULT_SHIM_PATH, std::move(setting)};
 #ifdef __SANITIZE_ADDRESS__
     // The sanitizer's runtime wants to be loaded first; here it comes second.
     const char* asan = std::getenv("ASAN_OPTIONS");

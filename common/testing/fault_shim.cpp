@@ -36,8 +36,8 @@ bool strikes(fault& f)
 {
     if (f.error < 0) {
         f.error = 0;
-        const char* spec = std::getenv(f.variable);
-        const char* comma = spec != nullptr ? std::strchr(spec, ',') : nullptr;
+        const char* setting = std::getenv(f.variable);
+        const char* comma = setting != nullptr ? std::strchr(setting, ',') : nullptr;
         if (comma == nullptr)
             return false;
         constexpr struct {
@@ -45,7 +45,7 @@ bool strikes(fault& f)
             int error;
         } names[] = {{"EINTR", EINTR}, {"EAGAIN", EAGAIN}, {"EIO", EIO}, {"ENOMEM", ENOMEM}};
         for (const auto& n : names)
-            if (std::string_view(spec, static_cast<std::size_t>(comma - spec)) == n.name)
+            if (std::string_view(setting, static_cast<std::size_t>(comma - setting)) == n.name)
                 f.error = n.error;
         char* rest;
         f.first = std::strtol(comma + 1, &rest, 10);
