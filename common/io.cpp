@@ -90,10 +90,14 @@ void write_formatted(std::FILE* err, const message_style& style, const char* for
     if (length >= 0 && static_cast<std::size_t>(length) < sizeof text) {
         write_message(err, style, std::string_view(text, static_cast<std::size_t>(length)));
     } else if (length >= 0) {
-        // Longer than any message the suite words: in pieces.
-        std::fprintf(err, "%s%s", style.name, style.lead);
-        std::vfprintf(err, format, again);
-        std::fprintf(err, "%s\n", style.tail);
+        // Longer than any message the suite words: written by the same
+        // writer, which gives it in pieces.
+        char* whole = nullptr;
+        int whole_length = vasprintf(&whole, format, again);
+        if (whole_length >= 0)
+            write_message(err, style,
+                          std::string_view(whole, static_cast<std::size_t>(whole_length)));
+        std::free(whole);
     }
     va_end(again);
 }
