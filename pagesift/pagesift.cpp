@@ -211,16 +211,6 @@ int sift(std::FILE* err)
 
 const message_style& pagesift_style = style;
 
-const char* check_message(sift_check check)
-{
-    return checks[check].message;
-}
-
-int check_status(sift_check check)
-{
-    return checks[check].status;
-}
-
 // A reference line looks like
 //   + alpha \c{Key_Text} rest      brace form: "\", any code byte, "{...}"
 //   + "a b" $\KeyName $ rest       custom form: "$\", name, blank, "$"

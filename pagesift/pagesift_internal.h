@@ -56,9 +56,6 @@ enum sift_check : int {
     check_custom_dollar,
 };
 
-const char* check_message(sift_check check);
-int check_status(sift_check check);
-
 // Runs every check of one reference line (a line as read, starting with
 // "+") and, when they pass, fills `rec` with its key and text.
 sift_check parse_reference(std::string_view line, ref_entry& rec);
