@@ -320,6 +320,7 @@ std::FILE* open_new_file(const struct stat* old)
         // The old file's owner where this run may give it, group at least.
         if (fchown(fileno(file), old->st_uid, old->st_gid) != 0 &&
             fchown(fileno(file), static_cast<uid_t>(-1), old->st_gid) != 0) {
+            // Neither: the new file keeps this run's owner and group.
         }
         fchmod(fileno(file), old->st_mode & 07777);
     }
