@@ -35,33 +35,33 @@ void wait_for(int fd, short events)
     }
 }
 
-void write_all(output& out, const unsigned char* bytes, std::size_t count)
+// Hands the bytes to the stream's descriptor, after whatever went into the
+// stream through stdio; a stream without a descriptor (an in-memory one)
+// gets fwrite. stdio would drop bytes on EINTR or EAGAIN, so it is never
+// the one to write to a descriptor. 0, or the errno of the write that failed.
+int write_all(std::FILE* stream, const void* bytes, std::size_t count)
 {
-    int fd = fileno(out.stream);
+    int fd = fileno(stream);
     if (fd < 0) {
-        if (std::fwrite(bytes, 1, count, out.stream) != count || std::fflush(out.stream) != 0)
-            out.error = errno != 0 ? errno : EIO;
-        return;
+        if (std::fwrite(bytes, 1, count, stream) != count || std::fflush(stream) != 0)
+            return errno != 0 ? errno : EIO;
+        return 0;
     }
-    // Whatever went into the stream through stdio goes first.
-    if (std::fflush(out.stream) != 0) {
-        out.error = errno != 0 ? errno : EIO;
-        return;
-    }
+    if (std::fflush(stream) != 0)
+        return errno != 0 ? errno : EIO;
+    const char* next = static_cast<const char*>(bytes);
     while (count > 0) {
-        ssize_t done = write(fd, bytes, count);
+        ssize_t done = write(fd, next, count);
         if (done >= 0) {
-            bytes += done;
+            next += done;
             count -= static_cast<std::size_t>(done);
-        } else if (errno == EINTR) {
-            continue;
         } else if (errno == EAGAIN || errno == EWOULDBLOCK) {
             wait_for(fd, POLLOUT);
-        } else {
-            out.error = errno;
-            return;
+        } else if (errno != EINTR) {
+            return errno;
         }
     }
+    return 0;
 }
 
 // `action` is "read" or "write".
@@ -211,15 +211,16 @@ void write_message(std::FILE* err, const message_style& style, std::string_view 
     length = append(message, length, text);
     length = append(message, length, style.tail);
     length = append(message, length, "\n");
+    // Nothing is left to tell of a message that cannot be written.
     if (length < message_max) {
-        std::fwrite(message, 1, length, err);
+        write_all(err, message, length);
     } else {
-        std::fprintf(err, "%s%s", style.name, style.lead);
-        std::fwrite(text.data(), 1, text.size(), err);
-        std::fprintf(err, "%s\n", style.tail);
+        for (std::string_view piece : {std::string_view(style.name), std::string_view(style.lead),
+                                       text, std::string_view(style.tail), std::string_view("\n")})
+            write_all(err, piece.data(), piece.size());
     }
     if (!quoted.empty())
-        std::fwrite(quoted.data(), 1, quoted.size(), err);
+        write_all(err, quoted.data(), quoted.size());
 }
 
 void report(std::FILE* err, const message_style& style, const char* format, ...)
@@ -289,7 +290,7 @@ void output_start(output& out, std::FILE* stream, const char* what)
 bool output_flush(output& out)
 {
     if (out.length != 0 && out.error == 0)
-        write_all(out, out.buffer, out.length);
+        out.error = write_all(out.stream, out.buffer, out.length);
     out.length = 0;
     return out.error == 0;
 }
@@ -300,7 +301,7 @@ void output_write(output& out, const void* bytes, std::size_t count)
     if (count >= output_buffer_size) {
         // Large pieces go straight through, after what came before them.
         if (output_flush(out))
-            write_all(out, next, count);
+            out.error = write_all(out.stream, next, count);
         return;
     }
     if (output_buffer_size - out.length < count)

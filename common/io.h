@@ -34,7 +34,8 @@ inline constexpr message_style bare_style = {"", "", ""};
 // and a line feed, in one write while it fits in message_max bytes (as
 // one fprintf to an unbuffered stream would do it), then `quoted` byte for
 // byte, in a write of its own, for a message that shows the input line it
-// is about. `text` may hold line feeds of its own.
+// is about. `text` may hold line feeds of its own. As for `output`, a
+// write that is interrupted or finds no room yet is made again.
 inline constexpr std::size_t message_max = 4096;
 void write_message(std::FILE* err, const message_style& style, std::string_view text,
                    std::string_view quoted = {});

@@ -32,6 +32,7 @@ enum : unsigned {
     anyone = 7,
     filter = 8,             // passes its output on before it waits for input
     names_read_errors = 16, // "read error on <what>: <reason>" in its style
+    chatty = 32,            // writes messages by the thousand
     stdin_reader = reads_stdin | names_read_errors,
     stdin_filter = stdin_reader | filter,
     file_reader = reads_files | names_read_errors,
@@ -77,11 +78,12 @@ std::string image()
     return "P4\n" + repeated("# " + std::string(97, 'c') + "\n", 140000) + "160 16\n" + raster;
 }
 
-std::string entries()
+// `form` "  " is the plain one; an unknown one draws a message for each.
+std::string entries(const std::string& form = "  ")
 {
     std::string index;
     for (int i = 0; index.size() < 150000; ++i)
-        index += "\\I  {key" + std::to_string(i) + "}, " + std::to_string(i) + ".\n";
+        index += "\\I" + form + "{key" + std::to_string(i) + "}, " + std::to_string(i) + ".\n";
     return index;
 }
 
@@ -107,6 +109,7 @@ const subject subjects[] = {
     {"entfilt", stdin_filter, {}, {{"-", text}}, "entfilt: %s"},
     {"inkfence", stdin_reader, {}, {{"-", image()}}, "inkfence: ERROR -- %s"},
     {"unidex", reads_files, {"a.tex"}, {{"a.tex", title}, {"a.idx", entries()}}, "unidex: %s"},
+    {"unidex", chatty, {"m.tex"}, {{"m.tex", title}, {"m.idx", entries("xy")}}, "unidex: %s"},
     {"hexfont", file_reader, {"-v", "f.pfb", "f.pfa"}, {{"f.pfb", font}}, "hexfont: %s", "f.pfb"},
     {"xlatdump", file_reader, {"./t.ocp"}, {{"t.ocp", table()}}, "xlatdump: fatal: %s.", "./t.ocp"},
     {"stepcalc", reads_nothing, std::vector<std::string>(20000, "1"), {}, "stepcalc: %s"},
@@ -202,11 +205,15 @@ const condition conditions[] = {
     {"non-blocking input fed slowly",
      reads_stdin,
      {.nonblocking_input = true, .input_chunk = 40000, .input_pause_ms = 20}},
-    {"non-blocking output read slowly", anyone, {.nonblocking_output = true, .output_pause_ms = 1}},
+    {"non-blocking output read slowly",
+     anyone | chatty,
+     {.nonblocking_output = true, .output_pause_ms = 1}},
     {"every read interrupted once", readers, {.env = faults("FAULT_READ=EINTR,1,2")}},
     {"every read finds nothing yet once", readers, {.env = faults("FAULT_READ=EAGAIN,1,2")}},
-    {"every write interrupted once", anyone, {.env = faults("FAULT_WRITE=EINTR,1,2")}},
-    {"every write finds no room yet once", anyone, {.env = faults("FAULT_WRITE=EAGAIN,1,2")}},
+    {"every write interrupted once", anyone | chatty, {.env = faults("FAULT_WRITE=EINTR,1,2")}},
+    {"every write finds no room yet once",
+     anyone | chatty,
+     {.env = faults("FAULT_WRITE=EAGAIN,1,2")}},
     {"closed standard input", reads_files | reads_nothing, {.closed = {0}}},
     {"closed standard error", anyone, {.closed = {2}}},
     {"output passed on before waiting",

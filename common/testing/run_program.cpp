@@ -85,8 +85,10 @@ run_result run_program(const std::string& program, const run_options& options)
 
     if (options.nonblocking_input)
         set_nonblocking(in_pipe[0]);
-    if (options.nonblocking_output)
+    if (options.nonblocking_output) {
         set_nonblocking(out_pipe[1]);
+        set_nonblocking(err_pipe[1]);
+    }
     pid_t pid = fork();
     if (pid < 0) {
         ADD_FAILURE() << "fork: " << std::strerror(errno);
@@ -166,18 +168,21 @@ run_result run_program(const std::string& program, const run_options& options)
             in_fd = -1;
         }
         bool feed = in_fd >= 0 && !holding && now >= next_input;
-        bool drain = out_fd >= 0 && now >= next_output;
+        bool drain = now >= next_output;
         auto wake = deadline;
         if (in_fd >= 0 && !holding && !feed)
             wake = std::min(wake, next_input);
-        if (out_fd >= 0 && !drain)
+        if ((out_fd >= 0 || err_fd >= 0) && !drain)
             wake = std::min(wake, next_output);
         if (holding && in_fd >= 0)
             wake = std::min(wake, hold_end);
         int wait_ms = static_cast<int>(
             std::chrono::duration_cast<std::chrono::milliseconds>(wake - now).count() + 1);
         pollfd fds[3] = {
-            {feed ? in_fd : -1, POLLOUT, 0}, {drain ? out_fd : -1, POLLIN, 0}, {err_fd, POLLIN, 0}};
+            {feed ? in_fd : -1, POLLOUT, 0},
+            {drain ? out_fd : -1, POLLIN, 0},
+            {drain ? err_fd : -1, POLLIN, 0},
+        };
         if (poll(fds, 3, wait_ms) < 0) {
             if (errno == EINTR)
                 continue;
@@ -204,12 +209,11 @@ run_result run_program(const std::string& program, const run_options& options)
         for (int i = 0; i < 2; ++i) {
             if (*read_fds[i] < 0 || fds[i + 1].revents == 0)
                 continue;
-            std::size_t want = i == 0 && options.output_pause_ms > 0 ? 4096 : sizeof buf;
+            std::size_t want = options.output_pause_ms > 0 ? 4096 : sizeof buf;
             ssize_t n = read(*read_fds[i], buf, want);
             if (n > 0) {
                 sinks[i]->append(buf, static_cast<std::size_t>(n));
-                if (i == 0)
-                    next_output = clock::now() + std::chrono::milliseconds(options.output_pause_ms);
+                next_output = clock::now() + std::chrono::milliseconds(options.output_pause_ms);
                 if (i == 0 && options.close_output_after > 0 &&
                     result.out.size() >= options.close_output_after) {
                     close(out_fd);
@@ -236,14 +240,16 @@ run_result run_program(const std::string& program, const run_options& options)
 
 void expect_run(const run_case& expected, const run_result& got)
 {
-    // A long output is compared whole but not printed whole.
-    if (expected.out.size() + got.out.size() > 4096)
-        EXPECT_TRUE(got.out == expected.out)
-            << expected.name << ": " << got.out.size() << " bytes out, " << expected.out.size()
-            << " expected";
-    else
-        EXPECT_EQ(got.out, expected.out) << expected.name;
-    EXPECT_EQ(got.err, expected.err) << expected.name;
+    // A long stream is compared whole but not printed whole.
+    auto compare = [&](const char* stream, const std::string& bytes, const std::string& wanted) {
+        if (bytes.size() + wanted.size() > 4096)
+            EXPECT_TRUE(bytes == wanted) << expected.name << ": " << bytes.size() << " bytes on "
+                                         << stream << ", " << wanted.size() << " expected";
+        else
+            EXPECT_EQ(bytes, wanted) << expected.name << " (" << stream << ")";
+    };
+    compare("stdout", got.out, expected.out);
+    compare("stderr", got.err, expected.err);
     EXPECT_EQ(got.status, expected.status) << expected.name;
     EXPECT_FALSE(got.timed_out) << expected.name;
     if (expected.options.hold_input_until > 0 &&

@@ -31,10 +31,10 @@ struct run_options {
     // Hostile conditions. Descriptors among 0, 1 and 2 to close in the child.
     std::vector<int> closed;
     bool nonblocking_input = false;     // the child's end of the stdin pipe
-    bool nonblocking_output = false;    // the child's end of the stdout pipe
+    bool nonblocking_output = false;    // the child's ends of the stdout and stderr pipes
     std::size_t input_chunk = 0;        // feed stdin this many bytes at a time
     int input_pause_ms = 0;             // between those pieces
-    int output_pause_ms = 0;            // read stdout slowly: 4096 bytes, then pause
+    int output_pause_ms = 0;            // read stdout and stderr slowly: 4096 bytes, then pause
     std::size_t close_output_after = 0; // then stop reading stdout, as `head -c` does
     bool sigpipe_ignored = false;
     // Keeps stdin open after the input was written until this many bytes
